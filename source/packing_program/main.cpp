@@ -206,13 +206,12 @@ void startOptionFiles(const PackingArguments& arguments, const std::optional<QSt
                                 .arg(option),
                             *path, -1);
     }
-    if (log) {
-        // Each run writes its log anew.
-        if (!theLogServer()->appendTo(WrittenFile::openLog(QStringLiteral("--log"), *log, readFiles, 0)))
-            throw FileError(QString::fromLocal8Bit(std::strerror(errno)), *log, -1);
-    }
-    if (arguments.logFile())
-        theLogServer()->setGlobalLogLevel(GLogServer::AllLevels);
+    if (!log)
+        return;
+    // Each run writes its log anew.
+    if (!theLogServer()->appendTo(WrittenFile::openLog(QStringLiteral("--log"), *log, readFiles, 0)))
+        throw FileError(QString::fromLocal8Bit(std::strerror(errno)), *log, -1);
+    theLogServer()->setGlobalLogLevel(GLogServer::AllLevels);
 }
 
 // Nothing here is undone, and every step of a list's undo history keeps a copy of the whole list: kept,
@@ -338,6 +337,9 @@ int main(int argc, char* argv[])
         say(PackingArguments::versionText());
         return 0;
     }
+    // A log to a file starts once the files the options name are judged (startOptionFiles).
+    if (arguments.logFile() == QLatin1String("-"))
+        theLogServer()->setGlobalLogLevel(GLogServer::AllLevels);
     // What runs killed earlier (SIGKILL, a crash) left of their own under the temporary folder.
     GraphicsModelFileFbx::removeLeftoverTempDirectories();
 

@@ -29,7 +29,8 @@ public:
     static QString kindOf(const QByteArray& start);
     static constexpr qint64 kStartBytes = 4096;
 
-    // Throws FileError naming path, "<subject> names ..." (subject "--save-project", "--log"), when
+    // Throws FileError naming path, "<subject> names ..." (subject "--save-project", "--log"; empty
+    // for the window's save: "the file chosen is ..."), when
     // the file there may not be written for `use`: a folder or no regular file, one of `readFiles`
     // (the models, textures and projects the run reads), or a file that holds something else than
     // the kind `use` writes. A file that is not there passes: the write says why when it fails.
