@@ -154,7 +154,9 @@ QString WrittenFile::kindOf(const QByteArray& start)
         return kModel;
     if (DataModelReader::beginsAsProject(start))
         return kProject;
-    if (QtUniversalImageLoader::ImageLoader::instance()->recognizes(start))
+    // A loader of its own: the window's log is judged before its application object exists, and the
+    // program's loader takes its list of formats from the plug-in folders that object adds.
+    if (QtUniversalImageLoader::ImageLoader().recognizes(start))
         return kImage;
     return QString();
 }
