@@ -7,6 +7,7 @@
 #include "IslandModel.h"
 #include "LargeModel.h"
 #include "LocalHttpServer.h"
+#include "RefusedTextures.h"
 #include "UsageEventRecorder.h"
 
 #include "app/controller/ItemSelectionModel.h"
@@ -877,4 +878,23 @@ TEST_F(ProjectControllerTest, SaveAsNeverWritesOverAFileTheProjectReadsOrAnother
     EXPECT_TRUE(controller.isModified());
     controller.saveProject(path(QStringLiteral("p.vx3d")));
     EXPECT_FALSE(controller.isModified());
+}
+
+// Regression: a texture whose stored name holds a backslash ("a\t.png", that file there) was read as
+// "a/t.png", not the name the scene was built with, and the folder search put a file "t.png" found below
+// the model in its place, with a warning. The window reads the file the scene found, as the packing run does.
+TEST_F(ProjectControllerTest, ATextureNameHoldingABackslashIsTheFileTheSceneFound)
+{
+    const QString models = path(QStringLiteral("models"));
+    const QString stored = models + QStringLiteral("/a\\t.png");
+    vxtest::placeCubeNaming(models, "none.png", stored.toUtf8());
+    vxtest::paintTexture(stored, qRgb(255, 0, 0));
+    vxtest::paintTexture(models + QStringLiteral("/textures/t.png"), qRgb(0, 255, 0));
+    const QList<GraphicsModelFile*> added = controller.addModelFiles({models + QStringLiteral("/cube.fbx")});
+    ASSERT_EQ(added.size(), 1);
+    QStringList read;
+    for (const Texture* texture : added[0]->scene()->allTextures())
+        read.append(texture->fileName(false));
+    EXPECT_TRUE(read.contains(stored)) << read.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(added[0]->warnings().isEmpty()) << added[0]->warnings().join(QLatin1Char('\n')).toStdString();
 }
