@@ -1291,14 +1291,19 @@ TEST_F(AppEndToEnd, ARunDuringAnAddPacksWhatTheWindowHeldAndItsKeptCloseWaitsFor
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("Kaydara FBX Binary  \0 this is not a model", 41);
     }
+    const QString closes = kCannotStop + QStringLiteral("the window closes when it has ended.");
     const struct
     {
         const char* name;
-        Qt::Key key;
+        std::function<void(MainWindow*, PackerDialog*)> act;
         QString said;
+        bool quits;
     } cases[] = {
-        {"Ctrl+W", Qt::Key_W, kCannotStop + QStringLiteral("the window closes when it has ended.")},
-        {"Ctrl+Q", Qt::Key_Q, kCannotStop + QStringLiteral("the program quits when it has ended.")},
+        {"the window system's close", [](MainWindow* w, PackerDialog*) { clickCloseButtonOnX11(w); }, closes, false},
+        {"Ctrl+W", [](MainWindow*, PackerDialog* d) { QTest::keyClick(d, Qt::Key_W, Qt::ControlModifier); }, closes,
+         false},
+        {"Ctrl+Q", [](MainWindow*, PackerDialog* d) { QTest::keyClick(d, Qt::Key_Q, Qt::ControlModifier); },
+         kCannotStop + QStringLiteral("the program quits when it has ended."), true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -1333,7 +1338,8 @@ TEST_F(AppEndToEnd, ARunDuringAnAddPacksWhatTheWindowHeldAndItsKeptCloseWaitsFor
                 return box && window->project()->graphicsModelFiles(true).size() == 2;
             },
             60000));
-        QTest::keyClick(progress, c.key, Qt::ControlModifier);
+        c.act(window, progress);
+        QCoreApplication::processEvents();
         EXPECT_EQ(window->statusBar()->currentMessage(), c.said);
         hold.letGoOn();
         ASSERT_TRUE(QTest::qWaitFor([&] { return run.finished && !window->findChild<PackerDialog*>(); }, 60000));
@@ -1364,7 +1370,7 @@ TEST_F(AppEndToEnd, ARunDuringAnAddPacksWhatTheWindowHeldAndItsKeptCloseWaitsFor
         vxtest::clickMessageBox(QMessageBox::Ok)(box);
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
         EXPECT_EQ(prompt.text, QStringLiteral("The document has been modified."));
-        if (c.key == Qt::Key_Q) {
+        if (c.quits) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !quitEnded.isEmpty(); }));
             EXPECT_TRUE(theMainWindowRegistry()->isQuitRequested()) << "the program ends";
             EXPECT_EQ(theMainWindowRegistry()->count(), 0);
