@@ -98,7 +98,7 @@ void OutputSidebar::runPacker()
     if (!mProject || windowInUse(this))
         return;
     // A project of no model is refused by the run before any folder is asked for.
-    if (mProject->graphicsModelFiles(false).isEmpty())
+    if (mProject->modelFilesToPack().isEmpty())
         startRun();
     else
         withOutputDir([this](const QString&) { startRun(); });
