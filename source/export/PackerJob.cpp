@@ -47,6 +47,7 @@ namespace {
 
 void recordFailure(const QSharedPointer<Project>& project, const QSize& input)
 {
+    // Read from the project the run was given: a window gives it a copy of its own.
     const int maximum = project->outputSettings()->maxTextureSize();
     UsageEvents::submit(
         QStringLiteral("packer failed"),
@@ -55,13 +56,13 @@ void recordFailure(const QSharedPointer<Project>& project, const QSize& input)
               .arg(QString::number(input.width()), QString::number(input.height()), QString::number(maximum))}});
 }
 
-// The largest texture image the cache has a record of. After a stop or a failure nothing is decoded
-// only to be reported: a decode the stop ended would start again and take as long, and a drawing the
-// run's drawing time refused would be drawn outside it.
-QSize largestRecordedTexture(const QSharedPointer<Project>& project)
+// The largest texture image of the run's clones the cache has a record of. After a stop or a failure
+// nothing is decoded only to be reported: a decode the stop ended would start again and take as long, and
+// a drawing the run's drawing time refused would be drawn outside it.
+QSize largestRecordedTexture(const QList<QSharedPointer<GraphicsModelFile>>& clones)
 {
     QSize best(0, 0);
-    for (GraphicsModelFile* file : project->graphicsModelFiles(false)) {
+    for (const QSharedPointer<GraphicsModelFile>& file : clones) {
         for (Texture* texture : file->scene() ? file->scene()->allTextures() : QList<Texture*>()) {
             const std::optional<ImageCache::MetaData> record = ImageCache::record(texture->fileName(false));
             if (record && qint64(record->size.width()) * record->size.height() > qint64(best.width()) * best.height())
@@ -71,9 +72,9 @@ QSize largestRecordedTexture(const QSharedPointer<Project>& project)
     return best;
 }
 
-void recordFailure(const QSharedPointer<Project>& project)
+void recordFailure(const QSharedPointer<Project>& project, const QList<QSharedPointer<GraphicsModelFile>>& clones)
 {
-    recordFailure(project, largestRecordedTexture(project));
+    recordFailure(project, largestRecordedTexture(clones));
 }
 
 // Why a texture file gave no image, for the error that names it.
@@ -131,6 +132,7 @@ QString textureFailure(const QString& path, const QStringList& models)
 
 void PackerJob::run(const QSharedPointer<Project>& project)
 {
+    mModelFiles.clear();
     mPhaseSeconds.clear();
     mPhaseMilliseconds.clear();
     mSheets.clear();
@@ -151,20 +153,13 @@ void PackerJob::run(const QSharedPointer<Project>& project)
     };
     try {
         const OutputSettings* settings = project->outputSettings();
-        UsageEvents::submit(
-            QStringLiteral("packer start"),
-            {{QStringLiteral("number of model files"), project->graphicsModelFilesProp()->count()},
-             {QStringLiteral("input texture types"), project->inputTextureTypes().join(QStringLiteral("; "))},
-             {QStringLiteral("shader info"), shaderInfo(project)},
-             {QStringLiteral("max texture size"), settings->maxTextureSize()},
-             {QStringLiteral("mesh distance"), settings->meshDistance()},
-             {QStringLiteral("image format"), settings->imageFormat()},
-             {QStringLiteral("embed media"), settings->embedMedia()}});
+        UsageEvents::submit(QStringLiteral("packer start"),
+                            std::exchange(mStartEvent, std::nullopt).value_or(startEventOf(*project)));
 
         // Settings that make the export impossible end the run before any work is spent on it, and the
         // output folder is the run's alone from here on: a second run into it is refused at once.
         QStringList modelPaths;
-        for (GraphicsModelFile* file : project->graphicsModelFiles(false))
+        for (GraphicsModelFile* file : project->modelFilesToPack())
             modelPaths.append(file->filename(false));
         folder = std::exchange(mOutputFolder, {});
         if (!folder || folder->path() != Exporter::outputFolderPath(settings->outputDirectory()))
@@ -261,29 +256,29 @@ void PackerJob::run(const QSharedPointer<Project>& project)
                              {QStringLiteral("pack ratio"), ratioPercent(packRatio)},
                              {QStringLiteral("packable ratio"), ratioPercent(packableRatio)}});
     } catch (const RunStopped&) {
-        recordFailure(project);
+        recordFailure(project, mModelFiles);
         throw;
     } catch (const QtUniversalImageLoader::DrawingTimeSpent& spent) {
-        recordFailure(project);
+        recordFailure(project, mModelFiles);
         QtUniversalImageLoader::DrawingTimeSpent error(namingEmbeddedTextures(spent.toString()));
         noted(error);
         throw error;
     } catch (Error& error) {
-        recordFailure(project);
+        recordFailure(project, mModelFiles);
         noted(error);
         throw;
     } catch (const std::bad_alloc&) {
-        recordFailure(project);
+        recordFailure(project, mModelFiles);
         OutOfMemoryError error;
         noted(error);
         throw error;
     } catch (const std::exception& e) {
-        recordFailure(project);
+        recordFailure(project, mModelFiles);
         Error error(QStringLiteral("Packing failed: %1").arg(QString::fromLocal8Bit(e.what())));
         noted(error);
         throw error;
     } catch (...) {
-        recordFailure(project);
+        recordFailure(project, mModelFiles);
         Error error(QStringLiteral("Packing failed for an unknown reason"));
         noted(error);
         throw error;
@@ -326,7 +321,7 @@ void PackerJob::cloneModelsAndCollectPolygons(const QSharedPointer<Project>& pro
     mTexturesWithoutFile.clear();
     mDrawings = std::make_unique<QtUniversalImageLoader::DrawingAccount>();
     warnAboutModelsNotLoaded(*project);
-    const QList<GraphicsModelFile*> files = project->graphicsModelFiles(false);
+    const QList<GraphicsModelFile*> files = project->modelFilesToPack();
     for (int i = 0; i < files.size(); ++i) {
         throwIfStopped();
         // Large models take seconds each: say which one is being read.
@@ -441,7 +436,7 @@ void PackerJob::warnAboutModelsNotLoaded(const Project& project)
     // project's.
     mUnpackedModels.clear();
     for (const GraphicsModelFile* file : project.graphicsModelFiles(true)) {
-        if (file->scene())
+        if (file->isLoaded())
             continue;
         const QString path = file->filename(false);
         const QString shown = TerminalText::shownName(path);
@@ -502,16 +497,28 @@ ShapesToPackList PackerJob::prepareShapes()
     return ShapesToPackList(mShapeSets);
 }
 
-QString PackerJob::shaderInfo(const QSharedPointer<Project>& project) const
+QString PackerJob::shaderInfo(const Project& project)
 {
     QStringList infos;
-    for (GraphicsModelFile* file : project->graphicsModelFiles(false)) {
+    for (GraphicsModelFile* file : project.graphicsModelFiles(false)) {
         for (Material* material : file->scene()->allMaterials())
             infos.append(material->shaderInfo());
     }
     infos.sort();
     infos.removeDuplicates();
     return infos.join(QStringLiteral("; "));
+}
+
+QHash<QString, QVariant> PackerJob::startEventOf(const Project& project)
+{
+    const OutputSettings* settings = project.outputSettings();
+    return {{QStringLiteral("number of model files"), project.graphicsModelFilesProp()->count()},
+            {QStringLiteral("input texture types"), project.inputTextureTypes().join(QStringLiteral("; "))},
+            {QStringLiteral("shader info"), shaderInfo(project)},
+            {QStringLiteral("max texture size"), settings->maxTextureSize()},
+            {QStringLiteral("mesh distance"), settings->meshDistance()},
+            {QStringLiteral("image format"), settings->imageFormat()},
+            {QStringLiteral("embed media"), settings->embedMedia()}};
 }
 
 int PackerJob::bucket(int milliseconds)

@@ -7,14 +7,17 @@
 #include "packing_model/ShapesToPackTogether.h"
 #include "qel_tools/image/DrawingProcess.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace vx {
@@ -68,8 +71,8 @@ public:
     // Total atlas area and total area of the source textures on the sheets, in pixels.
     Exporter::PackAreas packAreas() const { return mPackAreas; }
 
-    // Load phase: clones the loaded model files, warns of the others, groups the clones' polygon lists by
-    // texture set and checks that every texture could be read. Throws Error.
+    // Load phase: clones the model files to pack (Project::modelFilesToPack), warns of the others, groups the clones'
+    // polygon lists by texture set and checks that every texture could be read. Throws Error.
     void cloneModelsAndCollectPolygons(const QSharedPointer<Project>& project);
     void collectPolygonSets(Scene* scene);
     // Drops from the image cache the textures of the cloned models that changed on disk since they
@@ -108,7 +111,13 @@ public:
     // Prepare phase: merges the shapes and builds the buckets in packing order.
     virtual ShapesToPackList prepareShapes();
 
-    QString shaderInfo(const QSharedPointer<Project>& project) const;
+    static QString shaderInfo(const Project& project);
+    // The "packer start" event's properties for a run of the project: its model files, the loaded ones'
+    // input texture types and shaders, and its output settings. Read from the loaded models' scenes: a
+    // window reads them from its own project on its thread as it starts a run on a copy (setStartEvent).
+    static QHash<QString, QVariant> startEventOf(const Project& project);
+    // The "packer start" event of the next run, in place of startEventOf(its project).
+    void setStartEvent(QHash<QString, QVariant> properties) { mStartEvent = std::move(properties); }
 
     // A duration for the usage events: whole seconds, rounded, kept to one significant digit.
     static int bucket(int milliseconds);
@@ -154,6 +163,7 @@ private:
     // The run's drawings, made anew as each run begins to load.
     std::unique_ptr<QtUniversalImageLoader::DrawingAccount> mDrawings;
     std::shared_ptr<OutputFolder> mOutputFolder;
+    std::optional<QHash<QString, QVariant>> mStartEvent;
     QSet<Texture*> mTexturesWithoutFile;
 };
 

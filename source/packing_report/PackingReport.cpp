@@ -43,7 +43,7 @@ PackingReport::PackingReport(const PackerJob& job, const Project& project)
     , mLoadWarnings(modelWarnings(project))
     , mRunWarnings(job.warnings())
     , mCopied(copiedTextures(job.shapeSets()))
-    , mBlocked(blockedMeshes(project))
+    , mBlocked(blockedMeshes(job.modelFiles()))
     , mEarlierModels(job.earlierModels())
     , mUnpackedModels(job.unpackedModels())
 {
@@ -68,13 +68,18 @@ QString PackingReport::headline() const
     QString line = tr("Wrote %1 and %2 to %3; pack ratio %4.")
                        .arg(counted(mAtlasCount, "1 atlas", "%1 atlases"), counted(mModelCount, "1 model", "%1 models"),
                             TerminalText::shownName(mOutputDirectory), QString::number(mPackRatio, 'f', 3));
+    const auto names = [](const QStringList& paths) {
+        QStringList shown;
+        for (const QString& path : paths)
+            shown.append(TerminalText::shownName(QFileInfo(path).fileName()));
+        return shown.join(QStringLiteral(", "));
+    };
     // A project the run packed only part of says so first; the warnings give each model's cause.
-    if (!mUnpackedModels.isEmpty()) {
-        QStringList names;
-        for (const QString& model : mUnpackedModels)
-            names.append(TerminalText::shownName(QFileInfo(model).fileName()));
-        line += QLatin1Char(' ') + tr("Not packed: %1.").arg(names.join(QStringLiteral(", ")));
-    }
+    if (!mUnpackedModels.isEmpty())
+        line += QLatin1Char(' ') + tr("Not packed: %1.").arg(names(mUnpackedModels));
+    if (!mStillBeingAdded.isEmpty())
+        line += QLatin1Char(' ')
+                + tr("Still being added as the run started, not packed: %1.").arg(names(mStillBeingAdded));
     if (!mCopied.isEmpty())
         line += QLatin1Char(' ')
                 + tr("%1 unchanged.").arg(counted(int(mCopied.size()), "1 texture copied", "%1 textures copied"));
@@ -136,10 +141,10 @@ QStringList PackingReport::modelWarnings(const Project& project)
     return lines;
 }
 
-QStringList PackingReport::blockedMeshes(const Project& project)
+QStringList PackingReport::blockedMeshes(const QList<QSharedPointer<GraphicsModelFile>>& modelFiles)
 {
     QStringList lines;
-    for (const GraphicsModelFile* file : project.graphicsModelFiles(true)) {
+    for (const QSharedPointer<GraphicsModelFile>& file : modelFiles) {
         Scene* scene = file->scene();
         if (!scene)
             continue;

@@ -25,11 +25,14 @@ class PackingReport
 public:
     PackingReport() = default;
     // The report of a finished run, made on the run's thread right after it: the job's results, the
-    // project's load warnings and blocked meshes, and the files the run wrote. A shape it makes again
-    // asks the job's abort check (AbortedError), as the run did.
+    // project's load warnings, the blocked meshes of the models it packed, and the files the run wrote. A shape it
+    // makes again asks the job's abort check (AbortedError), as the run did.
     PackingReport(const PackerJob& job, const Project& project);
 
     QString outputDirectory() const { return mOutputDirectory; }
+    // The models (files or folders, as given) a window was still adding to the project as its run started:
+    // not in what the run packed, which the headline says.
+    void setStillBeingAdded(const QStringList& paths) { mStillBeingAdded = paths; }
     // Atlas images and model files the run wrote.
     int atlasCount() const { return mAtlasCount; }
     int modelCount() const { return mModelCount; }
@@ -44,9 +47,9 @@ public:
     // "warning: …" lines, and each texture copied unchanged with its reason.
     QStringList warnings() const;
     // One sentence: how many atlases and models were written where, the pack ratio, the models of the
-    // project the run left out, how many textures went out unchanged, the models of an earlier run left
-    // beside the new outputs, and how many warnings the run gave ("No warnings." when none), so that a
-    // run that warned never reads as a clean one.
+    // project the run left out and those still being added as it started, how many textures went out unchanged, the
+    // models of an earlier run left beside the new outputs, and how many warnings the run gave ("No warnings." when
+    // none), so that a run that warned never reads as a clean one.
     QString headline() const;
     // What the packing program prints after the timings of a run: the sheets and what their islands
     // need, the textures copied unchanged and the meshes left as they are, the ratios, and the files the
@@ -60,8 +63,9 @@ public:
 
     // The load warnings of every model file of the project, each after its file name.
     static QStringList modelWarnings(const Project& project);
-    // Meshes the packer leaves as they are, each with the model file's name and the reason.
-    static QStringList blockedMeshes(const Project& project);
+    // Meshes of the model files (a run's clones) the packer leaves as they are, each with the model file's
+    // name and the reason.
+    static QStringList blockedMeshes(const QList<QSharedPointer<GraphicsModelFile>>& modelFiles);
     // Source texture files of the buckets that cannot be packed (tiling UVs), without duplicates,
     // each with the reason.
     static QStringList copiedTextures(const QList<ShapesToPackTogetherPtr>& buckets);
@@ -96,6 +100,7 @@ private:
     QStringList mEarlierModels;
     // The models of the project the run left out (PackerJob::unpackedModels); its warnings say why.
     QStringList mUnpackedModels;
+    QStringList mStillBeingAdded;
 };
 
 } // namespace vx

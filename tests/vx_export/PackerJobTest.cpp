@@ -76,7 +76,7 @@ TEST(PackerJob, LoadPhaseClonesOnlyLoadedFilesAndPreparesBuckets)
     const ShapesToPackList list = job.prepareShapes();
     EXPECT_EQ(job.shapeSets().size(), 3);
     EXPECT_FALSE(list.isEmpty());
-    EXPECT_FALSE(job.shaderInfo(project).isEmpty());
+    EXPECT_FALSE(PackerJob::shaderInfo(*project).isEmpty());
 }
 
 TEST(PackerJob, UnreadableTextureEndsTheLoadPhaseNamingTheFile)

@@ -98,7 +98,7 @@ void OutputSidebar::runPacker()
     if (!mProject || windowInUse(this))
         return;
     // A project of no model is refused by the run before any folder is asked for.
-    if (mProject->graphicsModelFiles(false).isEmpty())
+    if (mProject->modelFilesToPack().isEmpty())
         startRun();
     else
         withOutputDir([this](const QString&) { startRun(); });
@@ -109,11 +109,15 @@ void OutputSidebar::startRun()
     // The window's child: it goes with the window should the window go first, and the window finds
     // it there while the run goes on.
     auto* dialog = new PackerDialog(window());
-    connect(dialog, &PackerDialog::runEnded, this, [this, dialog] {
-        if (dialog->report())
-            emit runFinished(*dialog->report());
-        else if (dialog->failure())
+    const QStringList beingAdded = mModelsBeingAdded ? mModelsBeingAdded() : QStringList();
+    connect(dialog, &PackerDialog::runEnded, this, [this, dialog, beingAdded] {
+        if (dialog->report()) {
+            PackingReport report = *dialog->report();
+            report.setStillBeingAdded(beingAdded);
+            emit runFinished(report);
+        } else if (dialog->failure()) {
             emit runFailed(*dialog->failure(), dialog->wasStopped());
+        }
         dialog->deleteLater();
     });
     dialog->pack(mProject);

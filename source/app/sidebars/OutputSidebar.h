@@ -4,10 +4,12 @@
 
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QVBoxLayout;
 
@@ -35,6 +37,9 @@ public:
     // this opens (stored in the project and the settings); nothing when the user cancels or the sidebar
     // shows another project by then.
     void withOutputDir(std::function<void(const QString&)> chosen);
+    // What the window is still adding to its project (the paths as given), asked as a run starts: the run
+    // packs the models the project holds then, and its report names these as not packed.
+    void setModelsBeingAdded(std::function<QStringList()> beingAdded) { mModelsBeingAdded = std::move(beingAdded); }
 
 signals:
     // A run has finished without failing.
@@ -53,6 +58,7 @@ private:
     // Declared before the form, so the form lets go of the project's properties first.
     QSharedPointer<Project> mProject;
     std::unique_ptr<PropertyStructEdit> mForm;
+    std::function<QStringList()> mModelsBeingAdded;
 };
 
 } // namespace vx

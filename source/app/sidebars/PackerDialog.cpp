@@ -63,11 +63,16 @@ bool PackerDialog::isRunning() const
 
 void PackerDialog::pack(const QSharedPointer<Project>& project)
 {
+    // The run packs the project as it is now, from a copy made here: the window goes on changing its own
+    // (an add going on attaches its models meanwhile), and the pool thread reads nothing of it. What the
+    // run tells of the models' scenes is read here too.
+    mProject = project->copyForRun();
+    mStartEvent = PackerJob::startEventOf(*project);
     // A project of no model, and two models saved under one name, would fail only at export, after the
     // output folder was made or the whole packing: refused here, from the file names alone, before the
     // dialog shows.
     QStringList models;
-    for (const GraphicsModelFile* file : project->graphicsModelFiles(false))
+    for (const GraphicsModelFile* file : mProject->modelFilesToPack())
         models.append(file->filename(false));
     try {
         Exporter::checkModelsGiven(models);
@@ -77,7 +82,8 @@ void PackerDialog::pack(const QSharedPointer<Project>& project)
         showFailure();
         return;
     }
-    mWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this, project]() { packerTask(project); }));
+    // The copy stays this dialog's, which waits for the task before it goes: the copy goes on this thread.
+    mWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this] { packerTask(mProject); }));
     open();
 }
 
@@ -137,6 +143,8 @@ void PackerDialog::packerTask(const QSharedPointer<Project>& project)
     try {
         job = createJob();
         job->setAbortCheck(&mStop);
+        if (mStartEvent)
+            job->setStartEvent(*mStartEvent);
         // Emitted here on the pool thread, so each call is queued once, to setProgress, and always
         // ahead of the future's end: the last text ("Done!") is shown before the dialog closes.
         connect(job.get(), &PackerJob::progress, this, &PackerDialog::progress, Qt::DirectConnection);

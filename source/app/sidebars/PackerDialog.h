@@ -4,10 +4,12 @@
 #include "qel_tools/core/IAbortCheck.h"
 
 #include <QFutureWatcher>
+#include <QHash>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QSharedPointer>
 #include <QString>
+#include <QVariant>
 
 #include <atomic>
 #include <memory>
@@ -40,9 +42,10 @@ public:
     // Asks a still running job to stop and waits for it: the task emits through this object.
     ~PackerDialog() override;
 
-    // Opens the dialog and starts the run; runEnded() follows once the run has ended and the dialog has
-    // closed (after the failure box, if any). Models that would be saved under one name are refused with
-    // the failure box before the run starts.
+    // Opens the dialog and starts the run on a copy of the project made now (Project::copyForRun): it packs
+    // the models the project holds now, whatever the window changes meanwhile. runEnded() follows once the
+    // run has ended and the dialog has closed (after the failure box, if any). Models that would be saved
+    // under one name are refused with the failure box before the run starts.
     void pack(const QSharedPointer<Project>& project);
     // The task's body, on a pool thread. Every exception ends in the failure box, not only Error.
     void packerTask(const QSharedPointer<Project>& project);
@@ -115,6 +118,9 @@ private:
     std::optional<PackingReport> mReport;
     std::optional<QString> mFailure;
     bool mStopped = false;
+    // The run's copy of the project, and the start event read from the project it copies.
+    QSharedPointer<Project> mProject;
+    std::optional<QHash<QString, QVariant>> mStartEvent;
     QPointer<QStatusBar> mToldIn;
     bool mStatusBarWasHidden = false;
 };

@@ -88,6 +88,7 @@ MainWindow::MainWindow()
     updateProjectInAllWidgets();
 
     connect(mInputSidebar, &InputSidebar::filesDropped, this, &MainWindow::addDroppedFiles);
+    mOutputSidebar->setModelsBeingAdded([this] { return mController->modelFilesBeingAdded(); });
     connect(mOutputSidebar, &OutputSidebar::runFinished, this, &MainWindow::showRunReport);
     connect(mOutputSidebar, &OutputSidebar::runFailed, this, &MainWindow::showRunFailure);
     connect(mCenterView, &CenterView::filesDropped, this, &MainWindow::addDroppedFiles);

@@ -251,14 +251,8 @@ QSharedPointer<Project> DataModelReader::readFromDom(const QDomDocument& documen
 
 Property* DataModelReader::createProperty(const QString& tag, const Property*) const
 {
-    if (tag == QLatin1String("model_file"))
-        return new GraphicsModelFile(mProject);
-    if (tag == QLatin1String("texture_file"))
-        return new TextureFileMapping(mProject);
-    if (tag == QLatin1String("texture_type"))
-        return new TextureTypeMapping(mProject);
-    if (tag == QLatin1String("custom_texture"))
-        return new CustomTexture(mProject);
+    if (Property* item = Project::newListItem(mProject, tag))
+        return item;
     throw Error(tr("Unknown list element '%1'").arg(tag));
 }
 

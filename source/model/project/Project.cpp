@@ -12,14 +12,22 @@
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/ImageCache.h"
+#include "qel_tools/property/PropertyByteArray.h"
+#include "qel_tools/property/PropertyEnum.h"
+#include "qel_tools/property/PropertyPreset.h"
+#include "qel_tools/property/PropertyVisitor.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace vx {
 
@@ -30,6 +38,86 @@ constexpr QLatin1String kTextureFiles("texture_files");
 constexpr QLatin1String kCustomTextures("custom_textures");
 constexpr QLatin1String kTextureTypes("texture_types");
 constexpr QLatin1String kOutputSettings("output_settings");
+
+// Copies the values of a property tree into a tree of the same shape: the members of a struct by name, the
+// items of a list made anew by the project's factory. Each value is kept as it is (a file name's bytes too),
+// set without undo.
+class ValueCopy : public PropertyVisitor
+{
+public:
+    explicit ValueCopy(Project* project)
+        : mProject(project)
+    {
+    }
+
+    void copy(Property* target, Property* source)
+    {
+        Property* outer = std::exchange(mTarget, target);
+        const auto back = qScopeGuard([this, outer] { mTarget = outer; });
+        source->acceptVisitor(this);
+    }
+
+    void visit(PropertyBool* p) override { copyLeaf(p); }
+    void visit(PropertyString* p) override { copyLeaf(p); }
+    void visit(PropertyInt* p) override { copyLeaf(p); }
+    void visit(PropertyUnsignedInt* p) override { copyLeaf(p); }
+    void visit(PropertyDouble* p) override { copyLeaf(p); }
+    void visit(PropertyPointF* p) override { copyLeaf(p); }
+    void visit(PropertySizeF* p) override { copyLeaf(p); }
+    void visit(PropertyVector3D* p) override { copyLeaf(p); }
+    void visit(PropertyColor* p) override { copyLeaf(p); }
+    void visit(PropertyEnum* p) override { copyLeaf(p); }
+    void visit(PropertyFilename* p) override { copyLeaf(p); }
+    void visit(PropertyCircle* p) override { copyLeaf(p); }
+    void visit(PropertyPolygon* p) override { copyLeaf(p); }
+    void visit(PropertyRect* p) override { copyLeaf(p); }
+    void visit(PropertyStringList* p) override { copyLeaf(p); }
+    void visit(PropertyByteArray* p) override { unsupported(p); }
+    void visit(PropertyReference* p) override { unsupported(p); }
+
+    void visitStruct(PropertyStruct* source) override
+    {
+        auto* target = dynamic_cast<PropertyStruct*>(mTarget);
+        if (!target)
+            unsupported(source);
+        for (const QString& name : source->propertyNames())
+            copy(target->property(name), source->property(name));
+    }
+
+    void visitList(PropertyList* source) override
+    {
+        auto* target = dynamic_cast<PropertyList*>(mTarget);
+        if (!target)
+            unsupported(source);
+        for (int i = 0; i < source->count(); ++i) {
+            Property* item = source->at(i);
+            std::unique_ptr<Property> made(Project::newListItem(mProject, item->propertyName()));
+            if (!made)
+                unsupported(item);
+            copy(made.get(), item);
+            target->addWithoutUndo(made.release());
+        }
+    }
+
+private:
+    template <class T>
+    void copyLeaf(T* source)
+    {
+        auto* target = dynamic_cast<T*>(mTarget);
+        if (!target)
+            unsupported(source);
+        target->setValueWithoutUndoAndAnnounceChange(source->value());
+    }
+
+    [[noreturn]] static void unsupported(const Property* source)
+    {
+        throw Error(QStringLiteral("The project's member %1 cannot be copied").arg(source->propertyName()));
+    }
+
+    Project* mProject;
+    Property* mTarget = nullptr;
+};
+
 } // namespace
 
 Project::Project()
@@ -88,6 +176,43 @@ QList<GraphicsModelFile*> Project::graphicsModelFiles(bool all) const
             result.append(file);
     }
     return result;
+}
+
+QList<GraphicsModelFile*> Project::modelFilesToPack() const
+{
+    QList<GraphicsModelFile*> result;
+    for (GraphicsModelFile* file : graphicsModelFiles(true)) {
+        if (file->isLoaded())
+            result.append(file);
+    }
+    return result;
+}
+
+QSharedPointer<Project> Project::copyForRun() const
+{
+    QSharedPointer<Project> copy(new Project);
+    ValueCopy values(copy.data());
+    for (const QLatin1String name :
+         {kFilename, kModelFiles, kTextureFiles, kCustomTextures, kTextureTypes, kOutputSettings})
+        values.copy(copy->property(name), property(name));
+    const QList<GraphicsModelFile*> originals = graphicsModelFiles(true);
+    const QList<GraphicsModelFile*> copies = copy->graphicsModelFiles(true);
+    for (qsizetype i = 0; i < copies.size(); ++i)
+        copies.at(i)->takeLoadOutcomeOf(*originals.at(i));
+    return copy;
+}
+
+Property* Project::newListItem(Project* project, const QString& tag)
+{
+    if (tag == QLatin1String("model_file"))
+        return new GraphicsModelFile(project);
+    if (tag == QLatin1String("texture_file"))
+        return new TextureFileMapping(project);
+    if (tag == QLatin1String("texture_type"))
+        return new TextureTypeMapping(project);
+    if (tag == QLatin1String("custom_texture"))
+        return new CustomTexture(project);
+    return nullptr;
 }
 
 QStringList Project::inputTextureTypes() const

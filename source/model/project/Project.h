@@ -5,6 +5,7 @@
 #include "qel_tools/property/PropertyList.h"
 
 #include <QList>
+#include <QSharedPointer>
 #include <QSize>
 #include <QStringList>
 
@@ -14,6 +15,7 @@ namespace vx {
 
 class CustomTextureList;
 class GraphicsModelFile;
+class Property;
 class OutputSettings;
 class PolyTable;
 class TextureFileList;
@@ -39,6 +41,19 @@ public:
 
     // All model files, or only the loaded ones, in list order.
     QList<GraphicsModelFile*> graphicsModelFiles(bool all) const;
+    // The model files a packing run packs, in list order: the loaded ones (GraphicsModelFile::isLoaded, which
+    // in a copy made for a run are those loaded in the project it was copied from).
+    QList<GraphicsModelFile*> modelFilesToPack() const;
+
+    // A copy for a packing run, made on this project's thread as the run starts: the file name, the model
+    // files (their paths and what their loads gave, without their scenes), the texture file mappings, the
+    // custom textures, the texture types and the output settings, with their values as they are now. It
+    // shares nothing with this project, so a run on another thread reads only what it was given while the
+    // window goes on changing its project (an add going on attaches its models meanwhile).
+    QSharedPointer<Project> copyForRun() const;
+    // A new, empty item of the project's list whose items the project file tags `tag` ("model_file",
+    // "texture_file", "texture_type", "custom_texture"); null for any other tag.
+    static Property* newListItem(Project* project, const QString& tag);
 
     // The original texture types of the loaded models' materials, without those only custom
     // textures offer; sorted by code units.

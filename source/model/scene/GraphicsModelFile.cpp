@@ -234,6 +234,14 @@ TextureTypeMapping* GraphicsModelFile::typeMappingFor(const QString& originalTyp
     return mTypeIndex[originalTypeName] = mapping;
 }
 
+void GraphicsModelFile::takeLoadOutcomeOf(const GraphicsModelFile& original)
+{
+    mLoadedInOriginal = original.scene() != nullptr;
+    mLoadError = original.mLoadError;
+    mLoadStopped = original.mLoadStopped;
+    mWarnings = original.mWarnings;
+}
+
 Scene* GraphicsModelFile::scene() const
 {
     return mImplementation ? mImplementation->scene() : nullptr;

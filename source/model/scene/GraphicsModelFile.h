@@ -102,6 +102,13 @@ public:
     QStringList warnings() const { return mWarnings; }
     void addWarning(const QString& warning);
     Scene* scene() const;
+    // Has its scene, or, in a copy of its project made for a packing run, its original had one when the copy
+    // was made (takeLoadOutcomeOf): the run packs it from a clone of its own.
+    bool isLoaded() const { return scene() || mLoadedInOriginal; }
+    // For a model file of a copy of its project made for a packing run (Project::copyForRun), on the thread
+    // of the original's project: what the original's last load gave (loaded or not, why not, its warnings),
+    // without its scene, so that the copy shares nothing the project's thread goes on changing.
+    void takeLoadOutcomeOf(const GraphicsModelFile& original);
     GraphicsModelFileFbx* implementation() const { return mImplementation.data(); }
     // linkFolder: the folder the saved file's relative texture names start from, when the file is
     // moved there after saving; the folder of path when empty.
@@ -143,6 +150,7 @@ private:
 
     Project* mProject;
     bool mClone = false;
+    bool mLoadedInOriginal = false;
     const IAbortCheck* mStop = nullptr;
     QSharedPointer<GraphicsModelFileFbx> mImplementation;
     std::optional<FileError> mLoadError;

@@ -387,6 +387,14 @@ bool GMainWindow::closeWindow()
             raiseOpenModalDialog();
         return false;
     }
+    // The close or quit kept for work that has ended waits for the window's boxes (carryOutKeptClose): this
+    // close is that one, and a quit asking the window now is kept in its place, to start again from here.
+    if (mKeptClose != KeptClose::None) {
+        if (theMainWindowRegistry()->isAskingToQuit(this))
+            keepCloseForWork(KeptClose::Quit);
+        raiseOpenModalDialog();
+        return false;
+    }
     if (openModalDialog()) {
         raiseOpenModalDialog();
         // The window system's close of the window its dialog blocks: the user asked to close this window,
@@ -424,18 +432,23 @@ void GMainWindow::carryOutKeptClose()
 {
     if (mKeptClose == KeptClose::None)
         return;
-    QTimer::singleShot(0, this, [this] {
-        const KeptClose kept = std::exchange(mKeptClose, KeptClose::None);
-        if (kept == KeptClose::Quit) {
-            if (GApplication* application = GApplication::instance())
-                application->closeAllWindowsAndQuit();
-            else
-                theMainWindowRegistry()->closeAllWindowsAndQuit();
-            return;
-        }
-        if (!closeWindow() && !isAboutToClose())
-            emit closeAnswered(false);
-    });
+    // A box of the window that came up while the work ran (an add's failures, a failure said as the work
+    // ended) is answered first: the close or quit waits for every one, the window about to close meanwhile.
+    QTimer::singleShot(0, this, [this] { whenNoDialogIsUp([this] { endKeptClose(); }); });
+}
+
+void GMainWindow::endKeptClose()
+{
+    const KeptClose kept = std::exchange(mKeptClose, KeptClose::None);
+    if (kept == KeptClose::Quit) {
+        if (GApplication* application = GApplication::instance())
+            application->closeAllWindowsAndQuit();
+        else
+            theMainWindowRegistry()->closeAllWindowsAndQuit();
+        return;
+    }
+    if (kept == KeptClose::Close && !closeWindow() && !isAboutToClose())
+        emit closeAnswered(false);
 }
 
 void GMainWindow::keepCloseUntilFree()

@@ -81,8 +81,10 @@ public:
     void keepCloseForWork(KeptClose close);
     KeptClose keptClose() const { return mKeptClose; }
     // The work that kept a close has ended: the close (as closeWindow) or the quit kept is carried out from
-    // the event loop, after what the caller still does with the work's outcome. The window is about to close
-    // until then; one that stays open then without asking says so through closeAnswered(false).
+    // the event loop, after what the caller still does with the work's outcome, once every box of the window
+    // has been answered. The window is about to close until then (a close asked for meanwhile is that one, a
+    // quit asking it meanwhile is kept in its place); one that stays open then without asking says so through
+    // closeAnswered(false).
     void carryOutKeptClose();
     // A dialog or box of the window is up, or code of the window waits on the stack for one that has
     // ended (a loop Qt runs over it, an answer still to be carried out): the window is in use.
@@ -225,6 +227,8 @@ private:
     void whenNoDialogIsUp(std::function<void()> next);
     // A dialog or box modal to this window that is up, else null.
     QWidget* openModalDialog() const;
+    // The close or quit carryOutKeptClose waited for, carried out now.
+    void endKeptClose();
     // Carries out a close as a whole (QWidget::close) once no dialog of the window is up and nothing
     // holds it; closeAnswered follows, at the latest with the answer of the prompt the close opens.
     void keepCloseUntilFree();

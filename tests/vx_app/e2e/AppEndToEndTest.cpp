@@ -11,6 +11,7 @@
 #include "WindowQuit.h"
 #include "WindowSystemClose.h"
 
+#include "../ReadGate.h"
 #include "../RunHold.h"
 #include "../sidebars/SidebarTestSupport.h"
 #include "app/centre/StartupScreen.h"
@@ -28,6 +29,7 @@
 #include "platform/desktop/DesktopInteraction.h"
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/application/GApplication.h"
+#include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/image/ImageCache.h"
@@ -1272,4 +1274,106 @@ TEST_F(AppEndToEnd, QuitDuringARunSaysSoAndQuitsOnceTheRunHasEnded)
     EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/blender_cube_png.fbx")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull() && other.isNull(); }));
     EXPECT_EQ(afterRun.answered(), 1);
+}
+
+// Regression: a run started while models were being added read the window's project on its own thread while
+// the window's thread attached them: it packed those attached by then. And a close or quit asked for during
+// that run was dropped when the add's failure box was up at the run's end: the window stayed, and the program
+// ran on. The run packs the models the window held as it started; the add goes on and its box comes up during
+// the run; the close or quit kept for the run is carried out once the box has been answered.
+TEST_F(AppEndToEnd, ARunDuringAnAddPacksWhatTheWindowHeldAndItsKeptCloseWaitsForTheAddsBox)
+{
+    const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
+    const QString multi = vxtest::fixtureModel(QStringLiteral("blender_multi_material"));
+    const QString damaged = folder.filePath(QStringLiteral("damaged.fbx"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Kaydara FBX Binary  \0 this is not a model", 41);
+    }
+    const QString closes = kCannotStop + QStringLiteral("the window closes when it has ended.");
+    const struct
+    {
+        const char* name;
+        std::function<void(MainWindow*, PackerDialog*)> act;
+        QString said;
+        bool quits;
+    } cases[] = {
+        {"the window system's close", [](MainWindow* w, PackerDialog*) { clickCloseButtonOnX11(w); }, closes, false},
+        {"Ctrl+W", [](MainWindow*, PackerDialog* d) { QTest::keyClick(d, Qt::Key_W, Qt::ControlModifier); }, closes,
+         false},
+        {"Ctrl+Q", [](MainWindow*, PackerDialog* d) { QTest::keyClick(d, Qt::Key_Q, Qt::ControlModifier); },
+         kCannotStop + QStringLiteral("the program quits when it has ended."), true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (window.isNull())
+            window = e2e::newProjectWindow();
+        ASSERT_FALSE(window.isNull());
+        e2e::addModelThroughDialog(window, cube);
+        const QString out = folder.filePath(QStringLiteral("out%1").arg(++n));
+        typeOutputFolder(window, out);
+        RunEnd run(window);
+
+        // The add of two more models is held as it reads the first; the run starts meanwhile.
+        apptest::ReadGate gate({multi});
+        ASSERT_TRUE(e2e::dropOnModelTree(window, {multi, damaged}));
+        ASSERT_TRUE(gate.waitForHeld());
+        RunHold hold;
+        QTest::mouseClick(e2e::runButton(window), Qt::LeftButton);
+        ASSERT_TRUE(hold.waitForRun());
+        auto* progress = window->findChild<PackerDialog*>();
+        ASSERT_NE(progress, nullptr);
+
+        // The add ends during the run: one model in the project, the other's failure in a box over the window.
+        gate.open();
+        QPointer<QMessageBox> box;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QMessageBox* shown : window->findChildren<QMessageBox*>()) {
+                    if (shown->isVisible() && shown->text() == QStringLiteral("Some files could not be added."))
+                        box = shown;
+                }
+                return box && window->project()->graphicsModelFiles(true).size() == 2;
+            },
+            60000));
+        c.act(window, progress);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->statusBar()->currentMessage(), c.said);
+        hold.letGoOn();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run.finished && !window->findChild<PackerDialog*>(); }, 60000));
+
+        // The run packed the one model the window held as it started, and says so.
+        EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/blender_cube_png.fbx")));
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/blender_multi_material.fbx")));
+        auto* summary = window->statusBar()->findChild<RunSummary*>();
+        ASSERT_NE(summary, nullptr);
+        EXPECT_TRUE(summary->headline().startsWith(QStringLiteral("Wrote 1 atlas and 1 model to ")))
+            << summary->headline().toStdString();
+        EXPECT_TRUE(summary->headline().contains(QStringLiteral(
+            "Still being added as the run started, not packed: blender_multi_material.fbx, damaged.fbx.")))
+            << summary->headline().toStdString();
+
+        // The window waits for its box, still to close; answered, the close or quit asks about the unsaved
+        // models and is carried out.
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(window.isNull());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->isAboutToClose());
+        ASSERT_FALSE(box.isNull());
+        EXPECT_TRUE(box->isVisible());
+        vxtest::SeenMessageBox prompt;
+        vxtest::ModalScript afterBox;
+        afterBox.then(vxtest::clickMessageBox(QMessageBox::Discard, &prompt));
+        QSignalSpy quitEnded(theMainWindowRegistry(), &GMainWindowRegistry::quitEnded);
+        vxtest::clickMessageBox(QMessageBox::Ok)(box);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
+        EXPECT_EQ(prompt.text, QStringLiteral("The document has been modified."));
+        if (c.quits) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !quitEnded.isEmpty(); }));
+            EXPECT_TRUE(theMainWindowRegistry()->isQuitRequested()) << "the program ends";
+            EXPECT_EQ(theMainWindowRegistry()->count(), 0);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "model/project/CustomTexture.h"
 #include "model/project/DataModelReader.h"
+#include "model/project/OutputSettings.h"
 #include "model/project/TextureFileMapping.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
@@ -127,6 +128,51 @@ TEST(Project, UnloadableModelKeepsItsSetUpThroughASave)
     EXPECT_NE(again->graphicsModelFiles(false).first()->scene()->allMaterials().first()->textureByOrigType(
                   QStringLiteral("MyMask")),
               nullptr);
+}
+
+// A packing run of a window reads a copy of the window's project, made as the run starts: it holds every
+// value the run uses, shares nothing the window goes on changing, and its clones of the models find the
+// project's texture files and custom textures.
+TEST(Project, ACopyForARunHoldsTheProjectAsItWasAndSharesNothingOfIt)
+{
+    QTemporaryDir temp;
+    Project project;
+    project.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(temp.filePath(QStringLiteral("p.vx3d"))));
+    GraphicsModelFile* cube = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
+    ASSERT_NE(cube, nullptr);
+    auto* missing = new GraphicsModelFile(&project);
+    ASSERT_FALSE(missing->load(temp.filePath(QStringLiteral("gone.fbx"))));
+    project.graphicsModelFilesProp()->addWithoutUndo(missing);
+    addCustomTexture(project, cube, QStringLiteral("MyMask"));
+    const QString mapped = temp.filePath(QStringLiteral("other.png"));
+    ASSERT_TRUE(QFile::copy(cube->scene()->allTextures().first()->fileName(false), mapped));
+    ASSERT_GT(project.textureFiles()->count(), 0);
+    project.textureFiles()->at(0)->setMappedFileName(mapped);
+    project.outputSettings()->setMaxTextureSize(512);
+    project.outputSettings()->setOutputDirectory(temp.filePath(QStringLiteral("out")));
+    const QString path = project.filename()->value();
+    const QByteArray before = projectBytes(project, path);
+
+    const QSharedPointer<Project> copy = project.copyForRun();
+    EXPECT_EQ(projectBytes(*copy, path).toStdString(), before.toStdString());
+    const QList<GraphicsModelFile*> files = copy->graphicsModelFiles(true);
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(copy->modelFilesToPack(), QList<GraphicsModelFile*>{files.first()});
+    EXPECT_EQ(files.first()->scene(), nullptr) << "the scene stays with the window's project";
+    ASSERT_TRUE(files.last()->loadError().has_value());
+    EXPECT_EQ(files.last()->loadError()->toString(), missing->loadError()->toString());
+
+    // The window goes on: the copy stays as it was.
+    ASSERT_NE(vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_multi_material"))), nullptr);
+    project.textureFiles()->at(0)->setMappedFileName(QString());
+    project.outputSettings()->setMaxTextureSize(1024);
+    EXPECT_EQ(projectBytes(*copy, path).toStdString(), before.toStdString());
+
+    // The run's clone reads the texture file and the custom texture the copy names.
+    const QSharedPointer<GraphicsModelFile> clone = files.first()->clone();
+    ASSERT_NE(clone->scene(), nullptr);
+    EXPECT_EQ(clone->scene()->allTextures().first()->fileName(false), mapped);
+    EXPECT_NE(clone->scene()->allMaterials().first()->textureByOrigType(QStringLiteral("MyMask")), nullptr);
 }
 
 TEST(Project, SaveDropsTheEntriesOfRemovedModelsAndStaleCustomTextures)
