@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -181,6 +182,37 @@ TEST_F(SaveAndClose, AFailedSaveAsAsksAgainFromTheChosenNameAndKeepsTheOldName)
     EXPECT_EQ(window->fileName(), path(QStringLiteral("accepted.vxtest")));
     EXPECT_EQ(storedRecentFiles(), QStringList{path(QStringLiteral("accepted.vxtest"))});
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("refused.vxtest"))));
+}
+
+// Regression: Save As took the file another window showed, named through a link to its folder: two windows
+// then showed one file, and each one's save wrote over what the other had saved. The name is refused as a
+// failed save is, and asked for again; the other window's file is left as it was.
+TEST_F(SaveAndClose, SaveAsOntoTheFileAnotherWindowShowsIsRefusedAndAskedAgain)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("real"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("real")), path(QStringLiteral("link"))));
+    const QString shown = writeDocument(QStringLiteral("real/shown.vxtest"), "shown");
+    TestDocumentWindow* other = newWindow();
+    ASSERT_TRUE(other->loadFile(shown));
+    other->setCurrentFileName(shown);
+    TestDocumentWindow* window = newWindow();
+    window->edit(QStringLiteral("mine"));
+
+    SeenMessageBox refusal;
+    ModalScript script;
+    script.then(vxtest::typeIntoFileDialog(path(QStringLiteral("link/shown.vxtest"))))
+        .then(vxtest::clickMessageBox(QMessageBox::Yes)) // the dialog's own question: replace the file?
+        .then(vxtest::clickMessageBox(QMessageBox::Ok, &refusal))
+        .then(vxtest::typeIntoFileDialog(path(QStringLiteral("mine"))));
+    vxtest::saveAndWait(window, window->saveAsAction());
+
+    EXPECT_EQ(script.answered(), 4);
+    EXPECT_EQ(refusal.text, QStringLiteral("The document was not saved."));
+    EXPECT_TRUE(refusal.informativeText.contains(QStringLiteral("another window shows this file")))
+        << qPrintable(refusal.informativeText);
+    EXPECT_EQ(fileContent(shown), QByteArray("shown"));
+    EXPECT_EQ(window->savedPaths, QStringList{path(QStringLiteral("mine.vxtest"))});
+    EXPECT_EQ(window->fileName(), path(QStringLiteral("mine.vxtest")));
 }
 
 TEST_F(SaveAndClose, ACancelledRetryAfterAFailedSaveAsLeavesTheWindowUntitled)

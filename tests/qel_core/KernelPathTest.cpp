@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -353,6 +354,39 @@ TEST(KernelPath, AStoredNameIsNeverLongerThanTheSystemTakes)
 }
 
 // Regression: a loop's name was dropped from the name compared, so that D/loop1/x was taken for D/x.
+// One file whatever name reaches it: through a link to its folder, a ".." after a link, a hard link; a name
+// not there (a file not saved yet, or removed) is the place it leads to; two files are two.
+TEST(KernelPath, TwoNamesAreOneFileWhenTheyReachOneFileOrOnePlace)
+{
+    const LinkedFolders f;
+    const QByteArray t = QFile::encodeName(f.top) + '/';
+    ASSERT_EQ(::link((t + "other/m.fbx").constData(), (t + "hard.fbx").constData()), 0);
+    const struct
+    {
+        const char* first;
+        const char* second;
+        bool same;
+    } cases[] = {
+        {"lnk/../m.fbx", "other/m.fbx", true},
+        {"hard.fbx", "other/m.fbx", true},
+        {"flink", "decoy.fbx", true},
+        {"lnk/../new.vx3d", "other/new.vx3d", true},
+        {"lnk/new.vx3d", "other/deep/new.vx3d", true},
+        {"other/m.fbx", "m.fbx", false},
+        {"other/new.vx3d", "new.vx3d", false},
+        {"m.fbx", "new.vx3d", false},
+        {"dangling", "nothere", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " and " + c.second);
+        const QString first = f.top + QLatin1Char('/') + QString::fromUtf8(c.first);
+        const QString second = f.top + QLatin1Char('/') + QString::fromUtf8(c.second);
+        EXPECT_EQ(KernelPath::sameFileOrPlace(first, second), c.same);
+        EXPECT_EQ(KernelPath::sameFileOrPlace(second, first), c.same);
+    }
+    EXPECT_FALSE(KernelPath::sameFileOrPlace(QString(), QString()));
+}
+
 TEST(KernelPath, ALoopKeepsItsNameWhenCompared)
 {
     const LinkedFolders f;

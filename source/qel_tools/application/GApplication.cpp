@@ -120,6 +120,7 @@ GApplication::GApplication(int& argc, char** argv, const char* applicationName, 
     registry->setRecentFileProvider(&mRecentFileProvider);
     connect(registry, &GMainWindowRegistry::fileOpenRequest, this, &GApplication::fileOpenRequest);
     connect(registry, &GMainWindowRegistry::windowListChanged, this, &GApplication::quitWhenLastWindowCloses);
+    connect(registry, &GMainWindowRegistry::requestCarriedOut, this, &GApplication::quitWhenLastWindowCloses);
     if (!mNoDocuments) {
         connect(&mRecentFileProvider, &GRecentFileProvider::loadFile, this, &GApplication::openFile);
         connect(&mRecentFileProvider, &GRecentFileProvider::fileListRefreshed, this,
@@ -220,8 +221,10 @@ void GApplication::quitProgram()
 
 void GApplication::quitWhenLastWindowCloses()
 {
-    // There is no dock to bring a window back, so the program ends with its last document window.
-    if (!mStartingUp && theMainWindowRegistry()->count() == 0)
+    // There is no dock to bring a window back, so the program ends with its last document window, once no
+    // request waits to open a file in a window of its own.
+    const GMainWindowRegistry* registry = theMainWindowRegistry();
+    if (!mStartingUp && registry->count() == 0 && !registry->hasWaitingRequests())
         QCoreApplication::quit();
 }
 

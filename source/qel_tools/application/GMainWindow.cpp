@@ -7,10 +7,12 @@
 #include "qel_tools/application/GFileTypeRegistry.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/application/GRecentFileProvider.h"
+#include "qel_tools/core/Error.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/core/KernelPath.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/GMessageBox.h"
 #include "qel_tools/widgets/GNestedLoop.h"
 #include "qel_tools/widgets/WidgetText.h"
 
@@ -291,6 +293,17 @@ void GMainWindow::askNameToSave(const QString& startPath, std::function<void(boo
                 || !answerStillApplies(document, tr("The document was not saved: the window holds another "
                                                     "document now."))) {
                 ended(false);
+                return;
+            }
+            // One file is shown by one window: saved here too, each window's next save would write over
+            // what the other saved. Refused like a failed save, the name is asked again.
+            if (theMainWindowRegistry()->windowShowing(answer, this)) {
+                GMessageBox::showError(tr("The document was not saved."),
+                                       FileError(tr("another window shows this file; close it there, or choose "
+                                                    "another name"),
+                                                 answer, -1),
+                                       QString(), this);
+                whenNoDialogIsUp([this, answer, ended] { askNameToSave(answer, ended); });
                 return;
             }
             // The window takes the name only once the document is on disk under it: a failed

@@ -5,6 +5,7 @@
 #include "qel_tools/application/GFileTypeRegistry.h"
 #include "qel_tools/application/GMainWindow.h"
 #include "qel_tools/application/GRecentFileProvider.h"
+#include "qel_tools/core/KernelPath.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -67,16 +68,27 @@ bool takesFile(GMainWindow* window, const QString& fileName)
 
 } // namespace
 
+bool GMainWindowRegistry::showsFile(const GMainWindow* window, const QString& fileName)
+{
+    return window
+           && (KernelPath::sameFileOrPlace(window->fileName(), fileName)
+               || KernelPath::sameFileOrPlace(window->loadingFileName(), fileName));
+}
+
+GMainWindow* GMainWindowRegistry::windowShowing(const QString& fileName, const GMainWindow* except) const
+{
+    const auto found = std::find_if(mWindows.cbegin(), mWindows.cend(), [&](GMainWindow* window) {
+        return window != except && !window->hasClosed() && showsFile(window, fileName);
+    });
+    return found == mWindows.cend() ? nullptr : *found;
+}
+
 void GMainWindowRegistry::openFileAskedIn(const QString& fileName, GMainWindow* askedIn)
 {
     const bool askedInReusable = takesFile(askedIn, fileName);
 
-    for (GMainWindow* window : std::as_const(mWindows)) {
-        if (window->hasClosed())
-            continue;
-        const bool shown = window->fileName() == fileName;
-        if (!shown && window->loadingFileName() != fileName)
-            continue;
+    if (GMainWindow* window = windowShowing(fileName)) {
+        const bool shown = KernelPath::sameFileOrPlace(window->fileName(), fileName);
         window->showRaiseActivateWindow();
         // One that is to close may stay (Cancel in its prompt) or go, and a Save in its prompt may write
         // the file first: the file opens once that is decided, in the window that stays or as any file.
@@ -139,9 +151,12 @@ void GMainWindowRegistry::openFileAskedIn(const QString& fileName, GMainWindow* 
 void GMainWindowRegistry::openWhenCloseDecided(const QString& fileName, GMainWindow* askedIn, GMainWindow* closing)
 {
     // Looked at again from the event loop whenever the close may have been decided: the prompt's answer
-    // carried out, the window gone, or a quit it was part of ended.
+    // carried out, the window gone, or a quit it was part of ended. The request is counted until it has
+    // run, so that the last window going meanwhile (the closing one, the one it was asked in) does not end
+    // the program before it.
     auto* waiter = new QObject(this);
     auto opened = std::make_shared<bool>(false);
+    ++mWaitingRequests;
     const auto lookAgain = [this, waiter, opened, fileName, askedIn = QPointer<GMainWindow>(askedIn),
                             closing = QPointer<GMainWindow>(closing)] {
         QTimer::singleShot(0, waiter, [this, waiter, opened, fileName, askedIn, closing] {
@@ -152,6 +167,8 @@ void GMainWindowRegistry::openWhenCloseDecided(const QString& fileName, GMainWin
             // A quit every window agreed to meanwhile ends the program: nothing opens for it any more.
             if (!mQuitRequested)
                 openFileAskedIn(fileName, askedIn);
+            --mWaitingRequests;
+            emit requestCarriedOut();
         });
     };
     connect(closing, &GMainWindow::closeAnswered, waiter, lookAgain);

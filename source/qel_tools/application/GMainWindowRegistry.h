@@ -54,8 +54,19 @@ public:
     // gives way to the window that shows the file, once the file is open there.
     void openFile(const QString& fileName) { openFileAskedIn(fileName, currentWindow()); }
     // openFile for a request made in `askedIn` (a file dropped on it), which takes the file in place of the
-    // active window when it is unused.
+    // active window when it is unused. The request is carried out even when `askedIn` goes meanwhile: a
+    // request that waits on a window's close keeps the program up (hasWaitingRequests) until it has run.
     void openFileAskedIn(const QString& fileName, GMainWindow* askedIn);
+    // Whether `window` shows the file `fileName` names, or is reading it: the one question every road that
+    // opens or names a document asks, so that one file is shown by one window whatever name asked for it.
+    // The file is known by its device and inode (KernelPath::sameFileOrPlace), whatever links lead to it; a
+    // file not there (not yet saved, or removed since) by the place its name leads to.
+    static bool showsFile(const GMainWindow* window, const QString& fileName);
+    // The window, other than `except` and not closed, that shows or reads the file, else null.
+    GMainWindow* windowShowing(const QString& fileName, const GMainWindow* except = nullptr) const;
+    // A file request waits for a window's close to be decided: the program does not end for the last
+    // window going meanwhile (requestCarriedOut follows once it has run).
+    bool hasWaitingRequests() const { return mWaitingRequests > 0; }
 
     // Asks the open windows to close one after the other, in registration order, and ends the program
     // once all have agreed and gone. The quit is state that goes from window to window as each answers:
@@ -82,6 +93,8 @@ signals:
     void windowListChanged();
     // A window was chosen for a file-open request and is about to load the file.
     void fileOpenRequest();
+    // A request that waited for a window's close has been carried out (or dropped for a quit).
+    void requestCarriedOut();
     // The quit under way has ended: every window agreed (quitting; the program ends once the last has
     // gone), or one stays open.
     void quitEnded(bool quitting);
@@ -105,6 +118,7 @@ private:
     QList<GMainWindow*> mWindows;
     QPointer<GRecentFileProvider> mRecentFileProvider;
     bool mQuitRequested = false;
+    int mWaitingRequests = 0;
     std::optional<Quit> mQuit;
 };
 

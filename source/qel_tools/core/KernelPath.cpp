@@ -544,6 +544,22 @@ QString KernelPath::physical(const QString& path)
     return comparable(Walk(QFile::encodeName(path)).reached());
 }
 
+bool KernelPath::sameFileOrPlace(const QString& first, const QString& second)
+{
+    if (first.isEmpty() || second.isEmpty())
+        return false;
+    struct stat one
+    {
+    };
+    struct stat other
+    {
+    };
+    if (::stat(QFile::encodeName(first).constData(), &one) == 0
+        && ::stat(QFile::encodeName(second).constData(), &other) == 0)
+        return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+    return physical(first) == physical(second);
+}
+
 namespace {
 
 // A folder as the kernel finds it: there (or refused: the kernel is asked about it), else the nearest folder

@@ -32,6 +32,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -615,6 +616,51 @@ TEST_F(ApplicationObject, QuitClosesEveryWindowThroughItsPrompt)
 
 namespace {
 
+// Open recent > the document, chosen in the window.
+void chooseRecent(GMainWindow* window, const QString& document)
+{
+    severalwindows::activate(window);
+    QMenu* recent = nullptr;
+    for (QMenu* menu : window->findChildren<QMenu*>()) {
+        if (menu->title() == QStringLiteral("Open recent"))
+            recent = menu;
+    }
+    ASSERT_NE(recent, nullptr);
+    const QList<QAction*> entries = recent->actions();
+    const auto entry = std::find_if(entries.cbegin(), entries.cend(), [&document](const QAction* action) {
+        return action->isVisible() && action->data().toString() == document;
+    });
+    ASSERT_NE(entry, entries.cend());
+    (*entry)->trigger();
+}
+
+// Runs the steps inside the application's event loop, where the program's quit ends it, and counts each
+// time the program is told to end (the Quit event QCoreApplication::quit sends), keeping it running.
+class InsideTheEventLoop : public QObject
+{
+public:
+    explicit InsideTheEventLoop(const std::function<void()>& steps)
+    {
+        demo()->installEventFilter(this);
+        QTimer::singleShot(0, demo(), [&steps] {
+            const auto done = qScopeGuard([] { QCoreApplication::exit(0); });
+            steps();
+        });
+        demo()->exec();
+    }
+    ~InsideTheEventLoop() override { demo()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != demo() || event->type() != QEvent::Quit)
+            return false;
+        ++ends;
+        return true;
+    }
+
+    int ends = 0;
+};
+
 // Regression: a project opened in an empty window (Open recent, or Open) while the window that showed it was
 // to close (its close kept until its About box or Save As ended, or its close prompt up) was given to that
 // window: it was raised, and from Open recent the empty window was closed for it, so that once the closing
@@ -673,22 +719,7 @@ TEST_F(ApplicationObject, AProjectOpenedWhileTheWindowShowingItIsToCloseOpensInA
         const char* how;
         std::function<void(GMainWindow*)> open;
     } opens[] = {
-        {"Open recent",
-         [&document](GMainWindow* window) {
-             severalwindows::activate(window);
-             QMenu* recent = nullptr;
-             for (QMenu* menu : window->findChildren<QMenu*>()) {
-                 if (menu->title() == QStringLiteral("Open recent"))
-                     recent = menu;
-             }
-             ASSERT_NE(recent, nullptr);
-             const QList<QAction*> entries = recent->actions();
-             const auto entry = std::find_if(entries.cbegin(), entries.cend(), [&document](const QAction* action) {
-                 return action->isVisible() && action->data().toString() == document;
-             });
-             ASSERT_NE(entry, entries.cend());
-             (*entry)->trigger();
-         }},
+        {"Open recent", [&document](GMainWindow* window) { chooseRecent(window, document); }},
         {"Open",
          [&document](GMainWindow* window) {
              severalwindows::activate(window);
@@ -795,6 +826,109 @@ bool pressIn(QWidget* window, Qt::Key key)
 }
 
 } // namespace
+
+// Regression: a project asked for in an empty window while the window showing it was to close (its prompt up,
+// or its close kept for work such as a packing run) waited for that close; with the empty window closed
+// meanwhile, the closing window's going left no window, and the program ended before the request ran: the
+// project opened nowhere. The same when it was asked for in the closing window itself. The request keeps the
+// program up until it has run, and the project opens in a window of its own; a quit every window agreed to
+// still ends the program, and the project opens nowhere then.
+TEST_F(ApplicationObject, ARequestWaitingOnAClosingWindowIsCarriedOutOnceTheWindowItWasAskedInHasGone)
+{
+    demo()->waitForLaunch();
+    const QString document = writeDocument(QStringLiteral("w.vxtest"), "project");
+    enum class Decided
+    {
+        Discard,
+        WorkEnded,
+        Quit
+    };
+    const struct
+    {
+        const char* how;
+        bool prompt;       // the close prompt is up, else the close is kept for work
+        bool askedInEmpty; // asked in an empty window, closed meanwhile, else in the closing window
+        Decided decided;
+    } cases[] = {
+        {"asked in an empty window, its close prompt answered Discard", true, true, Decided::Discard},
+        {"asked in an empty window, its close kept for work", false, true, Decided::WorkEnded},
+        {"asked in the window whose close is kept for work", false, false, Decided::WorkEnded},
+        {"asked in an empty window, a quit agreed in its close prompt", true, true, Decided::Quit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QPointer<TestDocumentWindow> showing;
+        const InsideTheEventLoop loop([&] {
+            showing = new TestDocumentWindow;
+            ASSERT_TRUE(showing->loadFile(document));
+            showing->setCurrentFileName(document);
+            showing->show();
+            QPointer<GMainWindow> empty;
+            if (c.askedInEmpty) {
+                empty = demo()->newFile(QString());
+                ASSERT_FALSE(empty.isNull());
+                empty->show();
+            }
+            for (GMainWindow* earlier : theMainWindowRegistry()->windows()) {
+                if (earlier != showing && earlier != empty)
+                    delete earlier;
+            }
+            QMessageBox* prompt = nullptr;
+            if (c.prompt) {
+                showing->edit(QStringLiteral("changed"));
+                showing->closeAction()->trigger();
+                prompt = dialogOver<QMessageBox>(showing);
+                ASSERT_NE(prompt, nullptr);
+            } else {
+                // As a packing run keeps it until its end.
+                showing->keepCloseForWork(GMainWindow::KeptClose::Close);
+            }
+            ASSERT_TRUE(showing->isAboutToClose());
+
+            QSignalSpy carriedOut(theMainWindowRegistry(), &GMainWindowRegistry::requestCarriedOut);
+            ASSERT_NO_FATAL_FAILURE(chooseRecent(c.askedInEmpty ? empty.data() : showing.data(), document));
+            if (empty) {
+                empty->closeAction()->trigger();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return empty.isNull(); }, 10000));
+            }
+            switch (c.decided) {
+            case Decided::Discard:
+                click(prompt, QMessageBox::Discard);
+                break;
+            case Decided::WorkEnded:
+                showing->carryOutKeptClose();
+                break;
+            case Decided::Quit:
+                demo()->quitAction()->trigger();
+                click(prompt, QMessageBox::Discard);
+                break;
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return showing.isNull() && !carriedOut.isEmpty(); }, 10000));
+            QList<GMainWindow*> opened;
+            const bool shown = QTest::qWaitFor(
+                [&] {
+                    opened.clear();
+                    for (GMainWindow* window : theMainWindowRegistry()->windows()) {
+                        if (window->fileName() == document && window->isVisible())
+                            opened.append(window);
+                    }
+                    return !opened.isEmpty();
+                },
+                c.decided == Decided::Quit ? 0 : 10000);
+            EXPECT_EQ(shown, c.decided != Decided::Quit) << "the project opened or not";
+            EXPECT_LE(opened.size(), 1);
+            EXPECT_EQ(demo()->mainWindowCount(), c.decided == Decided::Quit ? 0 : 1);
+        });
+        EXPECT_EQ(loop.ends > 0, c.decided == Decided::Quit) << "the program was told to end, or not";
+    }
+    // The quit agreed to leaves the program told to end; a quit answered Cancel leaves it to go on, so that the
+    // test can run again in this process.
+    const QPointer<TestDocumentWindow> unsaved = unsavedWindow(QStringLiteral("unsaved"));
+    demo()->quitAction()->trigger();
+    click(dialogOver<QMessageBox>(unsaved), QMessageBox::Cancel);
+    EXPECT_FALSE(theMainWindowRegistry()->isQuitRequested());
+    delete unsaved;
+}
 
 // Regression: a close of a second window (Ctrl+W, or the window system's) and Ctrl+Q in the first, each
 // while the other's prompt was up, nested the prompts' loops: the second window was asked again after it

@@ -63,20 +63,28 @@ TEST(ProgramStart, ModelFilesOnTheCommandLineAreAddedToTheFirstWindow)
 }
 
 // Regression: a project and a model on one command line read the project into the first window and lost
-// the model. The model is added to the first window, and the project opens in a window of its own.
+// the model. The model is added to the first window, and the project opens in a window of its own. A project
+// named twice, through a link to its folder and through the folder itself, opened in two windows, each of
+// which then saved over what the other had saved: the file is known by what it is, and one window shows it.
 TEST(ProgramStart, AProjectAndAModelOnOneCommandLineOpenInTwoWindows)
 {
     QTemporaryDir home;
     QTemporaryDir files;
+    ASSERT_TRUE(QDir().mkpath(files.filePath(QStringLiteral("real"))));
+    ASSERT_TRUE(QFile::link(files.filePath(QStringLiteral("real")), files.filePath(QStringLiteral("link"))));
     Project project;
-    const QString projectFile = files.filePath(QStringLiteral("harbour.vx3d"));
+    const QString projectFile = files.filePath(QStringLiteral("real/harbour.vx3d"));
     project.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(projectFile));
     DataModelWriter().writeToFile(&project);
-    const ChildRun run = runProgram({projectFile, vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
-                                    home.path());
-    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("2"));
-    EXPECT_EQ(run.value(QStringLiteral("models")), QStringLiteral("1"));
+    const QStringList namings[] = {{projectFile}, {files.filePath(QStringLiteral("link/harbour.vx3d")), projectFile}};
+    for (const QStringList& names : namings) {
+        SCOPED_TRACE(names.join(QLatin1Char(' ')).toStdString());
+        const ChildRun run = runProgram(names + QStringList{vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
+                                        home.path());
+        ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+        EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("2"));
+        EXPECT_EQ(run.value(QStringLiteral("models")), QStringLiteral("1"));
+    }
 }
 
 TEST(ProgramStart, FlushSettingsPrintsOneLineEmptiesTheStoreAndShowsNoWindow)

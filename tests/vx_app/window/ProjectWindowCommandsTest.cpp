@@ -220,6 +220,20 @@ void saveProjectOf(const QString& path, const QString& model)
     ASSERT_TRUE(writer.saveFile(path));
 }
 
+// File > Open in the active window, the path typed into its dialog. Answered by hand: a script would take a
+// closing window's dialog, raised by the answer, for one the flow opened.
+void openThroughFileDialog(MainWindow* window, const QString& path)
+{
+    GApplication::instance()->openAction()->trigger();
+    QPointer<QFileDialog> dialog;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        dialog = window->findChild<QFileDialog*>();
+        return dialog && dialog->isVisible();
+    }));
+    vxtest::typeIntoFileDialog(path)(dialog);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }));
+}
+
 // A window of the test's own, shown; deleted with this unless it has gone before.
 struct OwnWindow
 {
@@ -934,19 +948,7 @@ TEST_F(ProjectWindowCommands, AProjectAskedForWhileItsWindowIsToCloseEndsInOneWi
              ASSERT_NE(entry, entries.cend());
              (*entry)->trigger();
          }},
-        {"File > Open",
-         [&saved](MainWindow* w) {
-             // Answered by hand: a script would take the closing window's dialog, raised by the answer, for one
-             // the flow opened.
-             GApplication::instance()->openAction()->trigger();
-             QPointer<QFileDialog> dialog;
-             ASSERT_TRUE(QTest::qWaitFor([&] {
-                 dialog = w->findChild<QFileDialog*>();
-                 return dialog && dialog->isVisible();
-             }));
-             vxtest::typeIntoFileDialog(saved)(dialog);
-             EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }));
-         }},
+        {"File > Open", [&saved](MainWindow* w) { openThroughFileDialog(w, saved); }},
         {"dropped",
          [&saved](MainWindow* w) {
              QSignalSpy handed(w->findChild<InputSidebar*>(), &InputSidebar::filesDropped);
@@ -1015,6 +1017,63 @@ TEST_F(ProjectWindowCommands, AProjectAskedForWhileItsWindowIsToCloseEndsInOneWi
             EXPECT_FALSE(theMainWindowRegistry()->isQuitRequested());
         }
     }
+}
+
+// Regression: a project shown by a window as "link/p.vx3d" (link a symbolic link to the folder real) opened at
+// once as "real/p.vx3d" in another window while the first window's close prompt was up: Save in the prompt
+// wrote the project with the model added in the first window, and Ctrl+S in the second then wrote it without.
+// One file is shown by one window whatever name asks for it: the request waits for the close, and the project
+// then opens with what the prompt saved, which the next save keeps.
+TEST_F(ProjectWindowCommands, AProjectAskedForByAnotherNameWhileItsWindowsPromptIsUpOpensWithWhatThePromptSaved)
+{
+    GFileDialog::setNativeDialogsAllowed(false);
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("real"))));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("real")), folder.filePath(QStringLiteral("link"))));
+    const QString real = folder.filePath(QStringLiteral("real/p.vx3d"));
+    const QString link = folder.filePath(QStringLiteral("link/p.vx3d"));
+    ASSERT_NO_FATAL_FAILURE(saveProjectOf(real, cube()));
+    // The other windows hold work: only the empty window asked in may take the project.
+    ASSERT_NO_FATAL_FAILURE(modifyLaunchedWindow());
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {multiMaterial()}));
+    const OwnWindow closing;
+    const OwnWindow empty;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(empty.window));
+    QSignalSpy loaded(closing.window, &MainWindow::projectLoaded);
+    theMainWindowRegistry()->openFileAskedIn(link, closing.window);
+    ASSERT_TRUE(loaded.wait(60000));
+    ASSERT_EQ(closing.window->fileName(), link);
+    ASSERT_TRUE(vxapptest::addModelsAndWait(closing.window, {sharedMaterial()}));
+    closing.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(closing.window));
+    QTest::keyClick(closing.window, Qt::Key_W, Qt::ControlModifier);
+    QMessageBox* prompt = closePromptOf(closing.window);
+    ASSERT_NE(prompt, nullptr);
+
+    const auto showing = [&] { return windowsOf(link) + windowsOf(real); };
+    empty.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(empty.window));
+    ASSERT_NO_FATAL_FAILURE(openThroughFileDialog(empty.window, real));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(showing(), QList<MainWindow*>{closing.window}) << "opened twice meanwhile";
+
+    QTest::mouseClick(prompt->button(QMessageBox::Save), Qt::LeftButton);
+    const QStringList models{cube(), sharedMaterial()};
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<MainWindow*> now = showing();
+            return closing.window.isNull() && now.size() == 1 && now.first() == empty.window
+                   && !now.first()->isLoadingProject() && modelPaths(*now.first()) == models;
+        },
+        60000));
+    ASSERT_EQ(showing(), QList<MainWindow*>{empty.window});
+    EXPECT_EQ(modelPaths(*empty.window), models);
+    empty.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(empty.window));
+    QTest::keyClick(empty.window, Qt::Key_S, Qt::ControlModifier);
+    const OwnWindow reader;
+    ASSERT_TRUE(vxapptest::loadProjectFileAndWait(reader.window, real));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader.window->isLoadingProject(); }, 60000));
+    EXPECT_EQ(modelPaths(*reader.window), models) << "a model saved is gone";
 }
 
 // Regression: models dropped on a window just after its close prompt had opened (the drag had entered before)
