@@ -136,9 +136,9 @@ inline int ringsInAUTexture(int rings)
     return side;
 }
 
-// `rings` rings of 10 texels, 12 texels apart in a column, each with an island of 2 texels in the middle
-// of its hole of 6, inside a U-shaped island one face of 8 corners whose box holds them all: 2 * rings + 1
-// islands, which a union meets as one piece of 3 * rings + 1 outlines and holes.
+// `rings` rings of 10 texels, one every 12 texels down a column, each with an island of 2 texels in the
+// middle of its hole of 6, inside a U-shaped island (one face of eight corners) whose box holds them all:
+// 2 * rings + 1 islands, which a union meets as one piece of 3 * rings + 1 outlines and holes.
 inline QList<QPolygonF> ringsInAU(int rings, int texturePixels)
 {
     QList<QPolygonF> faces;
