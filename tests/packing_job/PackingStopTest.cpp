@@ -447,8 +447,8 @@ TEST_F(PackingStopInThePreparePhase, SigtermWhileTheShapesAreUnitedOrCutToTheTex
         int texture;
     } layouts[] = {
         {"border strips", vxtest::slantedStrips(1200, 1024), 1024},
-        {"framed lattice", vxtest::framedLattice(25600, vxtest::framedLatticeTexture(25600)),
-         vxtest::framedLatticeTexture(25600)},
+        // 240 x 240 frames of 12 texels.
+        {"framed lattice", vxtest::framedLattice(57600, vxtest::framedLatticeTexture(57600)), 4096},
     };
     for (const auto& layout : layouts) {
         const QString folder = mModels.path() + QLatin1Char('/') + QString::fromLatin1(layout.name);
