@@ -2,7 +2,8 @@
 
 // Faces of generated UV layouts, as polygons of (u, v) of the texture, each face a polygon of its own:
 // crossing strips (one shape of many holes), slanted strips whose ends reach the texture's border or keep
-// off it, and a ring whose hole outline has teeth. Header only: whoever includes it links Qt Gui.
+// off it, a ring whose hole outline has teeth, and islands in the holes of rings and of a lattice of
+// frames. Header only: whoever includes it links Qt Gui.
 #include <QList>
 #include <QPointF>
 #include <QPolygonF>
@@ -88,6 +89,95 @@ inline QList<QPolygonF> toothedRing(int teeth, int texturePixels)
         // Reaching half a texel into the segment, so that it joins it whatever the rounding of the chord.
         const double base = inner + 0.5 / texturePixels;
         faces.append(QPolygonF({at(inner - depth, t0), at(base, t0), at(base, t1), at(inner - depth, t1)}));
+    }
+    return faces;
+}
+
+// A polygon of texels (x, y down) in (u, v) of a texture of `texturePixels`.
+inline QPolygonF uvOfTexels(const QPolygonF& texels, int texturePixels)
+{
+    QPolygonF uv;
+    for (const QPointF& p : texels)
+        uv.append(QPointF(p.x() / texturePixels, 1.0 - p.y() / texturePixels));
+    return uv;
+}
+
+// The square of `side` texels at (x, y), y down, in (u, v), its corners clockwise on the texture from
+// the top left one.
+inline QPolygonF squareFace(double x, double y, double side, int texturePixels)
+{
+    return uvOfTexels(QPolygonF({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}}), texturePixels);
+}
+
+// The four faces of a square frame of `side` texels at (x, y), its wall `wall` texels thick: top, right,
+// bottom and left, each from two outer corners to two inner ones, turning as squareFace does, so that
+// neighbouring faces share their slanted edges, and neighbouring frames their outer ones.
+inline QList<QPolygonF> frameFaces(double x, double y, double side, double wall, int texturePixels)
+{
+    const QPointF outer[4] = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+    const QPointF inner[4] = {{x + wall, y + wall},
+                              {x + side - wall, y + wall},
+                              {x + side - wall, y + side - wall},
+                              {x + wall, y + side - wall}};
+    QList<QPolygonF> faces;
+    for (int k = 0; k < 4; ++k) {
+        const int next = (k + 1) % 4;
+        faces.append(uvOfTexels(QPolygonF({outer[k], outer[next], inner[next], inner[k]}), texturePixels));
+    }
+    return faces;
+}
+
+// The texture that holds `rings` rings in a column inside a U (ringsInAU): 1,024 texels up to 80 rings.
+inline int ringsInAUTexture(int rings)
+{
+    int side = 1024;
+    while (side < 12 * rings + 64)
+        side *= 2;
+    return side;
+}
+
+// `rings` rings of 10 texels, one every 12 texels down a column, each with an island of 2 texels in the
+// middle of its hole of 6, inside a U-shaped island (one face of eight corners) whose box holds them all:
+// 2 * rings + 1 islands, which a union meets as one piece of 3 * rings + 1 outlines and holes.
+inline QList<QPolygonF> ringsInAU(int rings, int texturePixels)
+{
+    QList<QPolygonF> faces;
+    for (int k = 0; k < rings; ++k) {
+        const double y = 10 + 12.0 * k;
+        faces += frameFaces(20, y, 10, 2, texturePixels);
+        faces.append(squareFace(24, y + 4, 2, texturePixels));
+    }
+    const double bottom = 10 + 12.0 * rings;
+    faces.append(uvOfTexels(
+        QPolygonF({{10, 8}, {14, 8}, {14, bottom}, {36, bottom}, {36, 8}, {40, 8}, {40, bottom + 4}, {10, bottom + 4}}),
+        texturePixels));
+    return faces;
+}
+
+// The texture that holds a lattice of `frames` frames (framedLattice): 1,024 texels up to 400 frames.
+inline int framedLatticeTexture(int frames)
+{
+    const int perSide = int(std::lround(std::sqrt(double(frames))));
+    int side = 1024;
+    while (side < 48 * perSide + 64)
+        side *= 2;
+    return side;
+}
+
+// A square lattice of `frames` frames of 48 texels side by side (as many rows as columns), walls 6 texels
+// thick, each with a guest island of 12 texels in the middle of its hole: one island of `frames` holes,
+// and `frames` islands of their own.
+inline QList<QPolygonF> framedLattice(int frames, int texturePixels)
+{
+    const int perSide = int(std::lround(std::sqrt(double(frames))));
+    QList<QPolygonF> faces;
+    for (int row = 0; row < perSide; ++row) {
+        for (int column = 0; column < perSide; ++column) {
+            const double x = 32 + 48.0 * column;
+            const double y = 32 + 48.0 * row;
+            faces += frameFaces(x, y, 48, 6, texturePixels);
+            faces.append(squareFace(x + 18, y + 18, 12, texturePixels));
+        }
     }
     return faces;
 }

@@ -244,6 +244,18 @@ inline const QList<OverlapLayout>& layouts()
          {2000, 4000, 8000},
          [](int n) { return oneModel(vxtest::toothedRing(n, toothedRingTexture(n))); },
          toothedRingTexture},
+        {"rings-in-u",
+         "N rings in a column inside a U, an island in each ring's hole: one piece of 3N + 1 outlines and holes",
+         1024,
+         {80, 320, 1280},
+         [](int n) { return oneModel(vxtest::ringsInAU(n, vxtest::ringsInAUTexture(n))); },
+         vxtest::ringsInAUTexture},
+        {"framed-lattice",
+         "a lattice of N frames side by side, a guest island in each frame's hole",
+         1024,
+         {400, 1600, 6400},
+         [](int n) { return oneModel(vxtest::framedLattice(n, vxtest::framedLatticeTexture(n))); },
+         vxtest::framedLatticeTexture},
     };
     return all;
 }

@@ -335,8 +335,11 @@ QList<GPolygon> ClipperHelper::offsetPolygon(const GPolygon& polygon, int delta,
     return paths2PolygonList(result, 1);
 }
 
-QList<GPolygon> ClipperHelper::removeSelfIntersections(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck)
+QList<GPolygon> ClipperHelper::removeSelfIntersections(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck,
+                                                       std::vector<int>* sources)
 {
+    if (sources)
+        sources->clear();
     QList<GPolygon> result;
     result.reserve(polygons.size());
     Path path;
@@ -349,6 +352,8 @@ QList<GPolygon> ClipperHelper::removeSelfIntersections(const QList<GPolygon>& po
         clipper.AddPath(path, ptSubject, true);
         clipper.Execute(ctUnion, solution, pftNonZero, pftEvenOdd);
         result += paths2PolygonList(solution, 1);
+        if (sources)
+            sources->resize(size_t(result.size()), int(i));
     }
     return result;
 }
@@ -421,14 +426,32 @@ size_t memberVertices(const std::vector<size_t>& members, const Paths& paths)
     return count;
 }
 
-// Cuts the paths at gaps, across x and y in turn, until each piece holds at most kPieceVertices vertices
-// and kPiecePaths paths or has no gap left in either direction. Pieces in the order of the cuts.
-std::vector<std::vector<size_t>> independentPieces(const Paths& paths, const IAbortCheck* abortCheck)
+// The box around the two.
+PathBox boxAround(const PathBox& a, const PathBox& b)
 {
+    return {{std::min(a.low[0], b.low[0]), std::min(a.low[1], b.low[1])},
+            {std::max(a.high[0], b.high[0]), std::max(a.high[1], b.high[1])}};
+}
+
+// Cuts the paths at gaps, across x and y in turn, until each piece holds at most kPieceVertices vertices
+// and kPiecePaths paths or has no gap left in either direction. Every path of a shape (shapeOf) counts
+// with the box of the whole shape, so no cut passes between them. Pieces in the order of the cuts.
+std::vector<std::vector<size_t>> independentPieces(const Paths& paths, const std::vector<int>& shapeOf,
+                                                   const IAbortCheck* abortCheck)
+{
+    std::vector<PathBox> shapeBoxes(paths.size());
+    std::vector<char> seen(paths.size(), 0);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (paths[i].empty())
+            continue;
+        const size_t shape = size_t(shapeOf[i]);
+        shapeBoxes[shape] = seen[shape] ? boxAround(shapeBoxes[shape], boxOf(paths[i])) : boxOf(paths[i]);
+        seen[shape] = 1;
+    }
     std::vector<PathBox> boxes;
     boxes.reserve(paths.size());
-    for (const Path& path : paths)
-        boxes.push_back(boxOf(path));
+    for (size_t i = 0; i < paths.size(); ++i)
+        boxes.push_back(shapeBoxes[size_t(shapeOf[i])]);
     struct Pending
     {
         std::vector<size_t> members;
@@ -488,19 +511,17 @@ void simplify(Paths& paths, const IAbortCheck* abortCheck)
     });
 }
 
-// The union of paths that overlap one another too much to be cut apart: in groups of about
-// kPieceVertices vertices or kPiecePaths unions, then the groups' unions united in the same way until
-// one is left, which is then made strictly simple. Each crossing of two edges is rounded to the grid
-// where it is found, so a point where edges of two groups cross may lie a unit away from where one
-// union of all would put it. Clipper's strictly simple pass compares every point of an outline with
-// every other, and the last unions hold the whole outline, so the groups are united as they come and
-// the result is split at its repeated points once (ClipperHelper::splitAtRepeatedPoints).
-Paths unionInGroups(Paths paths, const IAbortCheck* abortCheck)
+// The union of shapes (each the paths of one shape: outer polygons and the holes in them) that overlap
+// one another too much to be cut apart: in groups of about kPieceVertices vertices or kPiecePaths shapes,
+// then the groups' unions united in the same way until one is left, which is then made strictly simple.
+// A hole goes into a union with the outline around it, so it is cut from that outline whatever else
+// the group holds. Each crossing of two edges is rounded to the grid where it is found, so a point
+// where edges of two groups cross may lie a unit away from where one union of all would put it.
+// Clipper's strictly simple pass compares every point of an outline with every other, and the last
+// unions hold the whole outline, so the groups are united as they come and the result is split at its
+// repeated points once (ClipperHelper::splitAtRepeatedPoints).
+Paths unionInGroups(std::vector<Paths> units, const IAbortCheck* abortCheck)
 {
-    std::vector<Paths> units;
-    units.reserve(paths.size());
-    for (Path& path : paths)
-        units.push_back(Paths{std::move(path)});
     for (bool first = true; first || units.size() > 1; first = false) {
         // Every group but the last takes two units at least, so each round leaves fewer.
         std::vector<Paths> groups;
@@ -577,18 +598,25 @@ Path clipAtX(const Path& path, cInt x, bool keepRight)
     return out;
 }
 
+// A hash of the sequence from those of its elements.
+template <typename Sequence, typename ElementHash>
+size_t sequenceHash(const Sequence& sequence, ElementHash elementHash)
+{
+    size_t hash = sequence.size();
+    for (const auto& element : sequence)
+        hash = hash * 1000003u ^ elementHash(element);
+    return hash;
+}
+
 struct PathHash
 {
-    size_t operator()(const Path& path) const noexcept
-    {
-        size_t hash = path.size();
-        for (const IntPoint& p : path)
-            hash = hash * 1000003u ^ IntPointHash()(p);
-        return hash;
-    }
+    size_t operator()(const Path& path) const noexcept { return sequenceHash(path, IntPointHash()); }
 };
 
-Paths unionInGroups(Paths paths, const IAbortCheck* abortCheck);
+struct PathsHash
+{
+    size_t operator()(const Paths& paths) const noexcept { return sequenceHash(paths, PathHash()); }
+};
 
 // The points of the cut lines: rings that pass none of them are outlines of the whole union already.
 bool touchesCut(const Path& path, const std::vector<cInt>& cuts)
@@ -669,22 +697,30 @@ Paths joinBands(const Paths& touching, const std::vector<cInt>& cuts)
     return result;
 }
 
-// The union of paths too entangled to be cut apart at gaps, in bands across x when there are many:
-// each band unites the parts of the paths inside it (unionInGroups, copies dropped), and the bands'
-// outlines are joined across the cuts. A path edge crossing a cut bends at the point where it meets
-// the cut, rounded to the grid: less than a unit, the same from both sides.
-Paths unionInBands(Paths paths, const IAbortCheck* abortCheck)
+// The union of shapes (unionInGroups) too entangled to be cut apart at gaps, in bands across x when
+// their paths are many: each band unites the parts of the shapes inside it (unionInGroups, copies of a
+// shape's parts dropped), and the bands' outlines are joined across the cuts. A path edge crossing a
+// cut bends at the point where it meets the cut, rounded to the grid: less than a unit, the same from
+// both sides.
+Paths unionInBands(std::vector<Paths> units, const IAbortCheck* abortCheck)
 {
-    const size_t bands = paths.size() < kBandsFromPaths ? 1 : std::min(kMaxBands, paths.size() / kPathsPerBand);
+    // The boxes of the paths of unit u from firstBox[u] on.
     std::vector<PathBox> boxes;
-    boxes.reserve(paths.size());
+    std::vector<size_t> firstBox;
+    firstBox.reserve(units.size() + 1);
     cInt left = 0;
     cInt right = 0;
-    for (size_t i = 0; i < paths.size(); ++i) {
-        boxes.push_back(boxOf(paths[i]));
-        left = i == 0 ? boxes.back().low[0] : std::min(left, boxes.back().low[0]);
-        right = i == 0 ? boxes.back().high[0] : std::max(right, boxes.back().high[0]);
+    for (const Paths& unit : units) {
+        firstBox.push_back(boxes.size());
+        for (const Path& path : unit) {
+            boxes.push_back(boxOf(path));
+            left = boxes.size() == 1 ? boxes.back().low[0] : std::min(left, boxes.back().low[0]);
+            right = boxes.size() == 1 ? boxes.back().high[0] : std::max(right, boxes.back().high[0]);
+        }
     }
+    firstBox.push_back(boxes.size());
+    const size_t paths = boxes.size();
+    const size_t bands = paths < kBandsFromPaths ? 1 : std::min(kMaxBands, paths / kPathsPerBand);
     std::vector<cInt> cuts;
     for (size_t k = 1; k < bands; ++k) {
         const cInt x = left + cInt(double(right - left) * double(k) / double(bands));
@@ -692,7 +728,7 @@ Paths unionInBands(Paths paths, const IAbortCheck* abortCheck)
             cuts.push_back(x);
     }
     if (cuts.empty())
-        return unionInGroups(std::move(paths), abortCheck);
+        return unionInGroups(std::move(units), abortCheck);
 
     Paths result;
     Paths touching;
@@ -700,19 +736,25 @@ Paths unionInBands(Paths paths, const IAbortCheck* abortCheck)
         throwIfAborted(abortCheck);
         const cInt low = k == 0 ? left : cuts[k - 1];
         const cInt high = k == cuts.size() ? right : cuts[k];
-        Paths parts;
-        std::unordered_set<Path, PathHash> seen;
-        for (size_t i = 0; i < paths.size(); ++i) {
-            const PathBox& box = boxes[i];
-            if (paths[i].empty() || box.high[0] <= low || box.low[0] >= high)
-                continue;
-            Path part = paths[i];
-            if (box.low[0] < low)
-                part = clipAtX(part, low, true);
-            if (box.high[0] > high)
-                part = clipAtX(part, high, false);
-            if (part.size() >= 3 && seen.insert(part).second)
-                parts.push_back(std::move(part));
+        std::vector<Paths> parts;
+        std::unordered_set<Paths, PathsHash> seen;
+        for (size_t u = 0; u < units.size(); ++u) {
+            Paths unitParts;
+            for (size_t i = 0; i < units[u].size(); ++i) {
+                const PathBox& box = boxes[firstBox[u] + i];
+                const Path& path = units[u][i];
+                if (path.empty() || box.high[0] <= low || box.low[0] >= high)
+                    continue;
+                Path part = path;
+                if (box.low[0] < low)
+                    part = clipAtX(part, low, true);
+                if (box.high[0] > high)
+                    part = clipAtX(part, high, false);
+                if (part.size() >= 3)
+                    unitParts.push_back(std::move(part));
+            }
+            if (!unitParts.empty() && seen.insert(unitParts).second)
+                parts.push_back(std::move(unitParts));
         }
         for (Path& ring : unionInGroups(std::move(parts), abortCheck)) {
             if (touchesCut(ring, cuts))
@@ -835,10 +877,13 @@ void ClipperHelper::splitAtRepeatedPoints(Paths& paths)
     paths = std::move(result);
 }
 
-QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck)
+QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& polygons,
+                                                        const std::vector<int>& shapeOf, const IAbortCheck* abortCheck)
 {
     Paths paths;
     polygonList2Paths(polygons, paths, 1);
+    // For each shape, its place among the units of the piece at hand (-1: none yet).
+    std::vector<int> unitOfShape(paths.size(), -1);
     // Pieces apart from each other give the outlines one union would give, in another order and save
     // vertices on straight stretches; small pieces are united together in batches of about
     // kPieceVertices vertices.
@@ -860,16 +905,24 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
         batch.clear();
         batchVertices = 0;
     };
-    for (const std::vector<size_t>& piece : independentPieces(paths, abortCheck)) {
+    for (const std::vector<size_t>& piece : independentPieces(paths, shapeOf, abortCheck)) {
         const size_t vertices = memberVertices(piece, paths);
         if (batchVertices > 0 && batchVertices + vertices > kPieceVertices)
             uniteBatch();
         if (vertices > kPieceVertices || piece.size() > kPiecePaths) {
-            Paths members;
-            members.reserve(piece.size());
+            // The piece's shapes in the order of their first paths.
+            std::vector<Paths> units;
+            for (const size_t member : piece) {
+                int& unit = unitOfShape[size_t(shapeOf[member])];
+                if (unit < 0) {
+                    unit = int(units.size());
+                    units.emplace_back();
+                }
+                units[size_t(unit)].push_back(std::move(paths[member]));
+            }
             for (const size_t member : piece)
-                members.push_back(std::move(paths[member]));
-            Paths united = unionInBands(std::move(members), abortCheck);
+                unitOfShape[size_t(shapeOf[member])] = -1;
+            Paths united = unionInBands(std::move(units), abortCheck);
             throwIfAborted(abortCheck);
             bridgeHorizontalOverlaps(united, true, abortCheck);
             throwIfAborted(abortCheck);

@@ -87,21 +87,27 @@ public:
     // ---- Merge grid (scale 1).
     // A delta of 0 returns the polygon itself; otherwise it is offset with mitred joins.
     static QList<GPolygon> offsetPolygon(const GPolygon& polygon, int delta, int miterLimit);
-    // Each polygon replaced by the simple polygons of its non-zero filling, in order.
+    // Each polygon replaced by the simple polygons of its non-zero filling, in order; with `sources`, the
+    // index of the polygon each result polygon comes from.
     // The abort check (may be null) is asked every few hundred polygons (AbortedError).
     static QList<GPolygon> removeSelfIntersections(const QList<GPolygon>& polygons,
-                                                   const IAbortCheck* abortCheck = nullptr);
+                                                   const IAbortCheck* abortCheck = nullptr,
+                                                   std::vector<int>* sources = nullptr);
     // Union with fill rule positive into strictly simple polygons, with placeholders that bridge
-    // horizontal edges lying on top of each other (see placeholdersForHorizontalOverlaps). A large union
-    // runs in pieces, with the abort check (may be null; AbortedError) asked between them: groups of
-    // polygons a few units apart from the rest are united apart, which gives the outlines of one union
-    // in another order (Clipper may keep another vertex on a straight stretch); a group of overlapping
-    // polygons too large or too many for one piece is united in parts, which covers the same area, but
-    // a crossing of edges from two parts may lie a unit from where one union puts it and touching
-    // outlines may be split apart elsewhere. Such a group of over a thousand polygons is united in
-    // bands across x whose outlines are joined where the bands meet; an edge crossing a cut bends there
-    // by less than a unit.
-    static QList<GPolygon> mergeAndSimplifyPolygons(const QList<GPolygon>& polygons,
+    // horizontal edges lying on top of each other (see placeholdersForHorizontalOverlaps). The polygons
+    // come in shapes: shapeOf[i] (from 0 to fewer than the polygons) numbers the shape of polygon i, and
+    // the polygons of one shape (clockwise outer polygons and the counter-clockwise holes in them) must
+    // wind around no point a negative number of times. A shape is never taken apart, so a hole is always
+    // cut from the outline around it, an island in the hole stays apart, and another shape over the
+    // hole fills it. A large union runs in pieces, with the abort check (may be null; AbortedError)
+    // asked between them: groups of shapes a few units apart from the rest are united apart, which
+    // gives the outlines of one union in another order (Clipper may keep another vertex on a straight
+    // stretch); a group of overlapping shapes too large or too many for one piece is united in parts,
+    // which covers the same area, but a crossing of edges from two parts may lie a unit from where one
+    // union puts it and touching outlines may be split apart elsewhere. Such a group of over a thousand
+    // polygons is united in bands across x whose outlines are joined where the bands meet; an edge
+    // crossing a cut bends there by less than a unit.
+    static QList<GPolygon> mergeAndSimplifyPolygons(const QList<GPolygon>& polygons, const std::vector<int>& shapeOf,
                                                     const IAbortCheck* abortCheck = nullptr);
     // For every pair of horizontal edges that overlap on one line: a sheared quadrilateral 3 units high
     // around the overlap, clockwise (fills a bridge) when the first edge's path is an outer contour,

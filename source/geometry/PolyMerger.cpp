@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace vx {
@@ -26,6 +27,8 @@ struct Edge
 {
     QPoint from;
     QPoint to;
+    // The face the edge comes from.
+    int face;
 };
 
 // contains(O, H) of the merger: the boxes meet and the first point of H that lies inside O (odd-even
@@ -84,34 +87,70 @@ private:
     mutable std::unique_ptr<EdgeRows> mRows;
 };
 
+// Sets of faces, joined one pair at a time (union-find with path halving); a set is named by its
+// smallest face.
+class FaceSets
+{
+public:
+    explicit FaceSets(size_t faces)
+        : mParent(faces)
+    {
+        std::iota(mParent.begin(), mParent.end(), 0);
+    }
+
+    int find(int face)
+    {
+        while (mParent[size_t(face)] != face) {
+            mParent[size_t(face)] = mParent[size_t(mParent[size_t(face)])];
+            face = mParent[size_t(face)];
+        }
+        return face;
+    }
+
+    void join(int a, int b)
+    {
+        a = find(a);
+        b = find(b);
+        if (a != b)
+            mParent[size_t(std::max(a, b))] = std::min(a, b);
+    }
+
+private:
+    std::vector<int> mParent;
+};
+
 // Directed edges left after cancelling each edge against one running the other way. The net number
 // of edges between two points does not depend on the order in which they cancel, so instead of a
 // hash table of edges this sorts undirected keys and keeps |forward - backward| copies of the dominant
-// direction (zero-length edges cancel in pairs).
-std::vector<Edge> uncancelledEdges(const QList<GPolygon>& polygons)
+// direction (zero-length edges cancel in pairs). The faces of two edges that cancel are joined: what is
+// left of a set of faces bounds exactly the area the faces cover, as often as they cover it.
+std::vector<Edge> uncancelledEdges(const QList<GPolygon>& polygons, const std::vector<int>& faceOf, FaceSets& faces)
 {
     struct Keyed
     {
         QPoint low;
         QPoint high;
         int direction; // +1: low -> high, -1: high -> low, 0: zero length
+        int face;
     };
     std::vector<Keyed> keyed;
     qsizetype total = 0;
     for (const GPolygon& polygon : polygons)
         total += polygon.size();
     keyed.reserve(size_t(total));
-    for (const GPolygon& polygon : polygons) {
+    for (qsizetype k = 0; k < polygons.size(); ++k) {
+        const GPolygon& polygon = polygons.at(k);
+        const int face = faceOf.empty() ? int(k) : faceOf[size_t(k)];
         const qsizetype n = polygon.size();
         for (qsizetype i = 1; i <= n; ++i) {
             const QPoint& a = polygon.at(i - 1);
             const QPoint& b = polygon.at(i % n);
             if (a == b)
-                keyed.push_back({a, b, 0});
+                keyed.push_back({a, b, 0, face});
             else if (a < b)
-                keyed.push_back({a, b, 1});
+                keyed.push_back({a, b, 1, face});
             else
-                keyed.push_back({b, a, -1});
+                keyed.push_back({b, a, -1, face});
         }
     }
     std::sort(keyed.begin(), keyed.end(),
@@ -120,19 +159,29 @@ std::vector<Edge> uncancelledEdges(const QList<GPolygon>& polygons)
     std::vector<Edge> edges;
     for (size_t i = 0; i < keyed.size();) {
         size_t j = i;
-        int net = 0;
-        int zeroLength = 0;
-        for (; j < keyed.size() && keyed[j].low == keyed[i].low && keyed[j].high == keyed[i].high; ++j) {
-            net += keyed[j].direction;
-            zeroLength += keyed[j].direction == 0 ? 1 : 0;
-        }
+        while (j < keyed.size() && keyed[j].low == keyed[i].low && keyed[j].high == keyed[i].high)
+            ++j;
+        // The edges of one direction in turn: each forward edge cancels against a backward one while
+        // both last, the rest stay with their faces.
+        const auto next = [&](size_t from, int direction) {
+            while (from < j && keyed[from].direction != direction)
+                ++from;
+            return from;
+        };
+        size_t forward = next(i, 1);
+        size_t backward = next(i, -1);
+        for (; forward < j && backward < j; forward = next(forward + 1, 1), backward = next(backward + 1, -1))
+            faces.join(keyed[forward].face, keyed[backward].face);
         const Keyed& k = keyed[i];
+        size_t zeroLength = 0;
+        for (size_t z = next(i, 0); z < j; z = next(z + 1, 0))
+            ++zeroLength;
         if (zeroLength % 2 == 1)
-            edges.push_back({k.low, k.low});
-        for (int c = 0; c < net; ++c)
-            edges.push_back({k.low, k.high});
-        for (int c = 0; c < -net; ++c)
-            edges.push_back({k.high, k.low});
+            edges.push_back({k.low, k.low, keyed[next(i, 0)].face});
+        for (; forward < j; forward = next(forward + 1, 1))
+            edges.push_back({k.low, k.high, keyed[forward].face});
+        for (; backward < j; backward = next(backward + 1, -1))
+            edges.push_back({k.high, k.low, keyed[backward].face});
         i = j;
     }
     return edges;
@@ -232,12 +281,17 @@ ShapeList PolyMerger::run(const QList<GPolygon>& input, int pixelSize, const IAb
     // of the edges lying on one another.
     const QList<GPolygon> polygons = withoutCopies(input, abortCheck);
     const QList<GPolygon> placeholders = placeholdersForCollapsedPolygons(polygons, pixelSize, abortCheck);
-    const QList<GPolygon> cleaned = ClipperHelper::removeSelfIntersections(polygons, abortCheck);
+    std::vector<int> faceOf;
+    const QList<GPolygon> cleaned = ClipperHelper::removeSelfIntersections(polygons, abortCheck, &faceOf);
     throwIfAborted(abortCheck);
-    QList<GPolygon> fused = mergeMeshPolygons(cleaned, abortCheck);
-    fused += placeholders;
+    MeshOutlines fused = meshOutlines(cleaned, faceOf, abortCheck);
+    // Each placeholder is a patch of its own.
+    for (const GPolygon& placeholder : placeholders) {
+        fused.polygons.append(placeholder);
+        fused.patchOf.push_back(fused.patchCount++);
+    }
     throwIfAborted(abortCheck);
-    const QList<GPolygon> united = ClipperHelper::mergeAndSimplifyPolygons(fused, abortCheck);
+    const QList<GPolygon> united = ClipperHelper::mergeAndSimplifyPolygons(fused.polygons, fused.patchOf, abortCheck);
     throwIfAborted(abortCheck);
     const QList<GPolygon> joined = mergeConnectedPolygons(united, abortCheck);
     QList<ShapeWithHoles> shapes;
@@ -297,7 +351,15 @@ QList<GPolygon> stalkPlaceholders(const GPolygon& polygon, int pixelSize)
 // outlines (clockwise) and the outlines of their holes (counter-clockwise) without any Clipper work.
 QList<GPolygon> PolyMerger::mergeMeshPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck)
 {
-    std::vector<Edge> edges = uncancelledEdges(polygons);
+    return meshOutlines(polygons, {}, abortCheck).polygons;
+}
+
+PolyMerger::MeshOutlines PolyMerger::meshOutlines(const QList<GPolygon>& polygons, const std::vector<int>& faceOf,
+                                                  const IAbortCheck* abortCheck)
+{
+    const int faceCount = faceOf.empty() ? int(polygons.size()) : *std::max_element(faceOf.begin(), faceOf.end()) + 1;
+    FaceSets faces{size_t(faceCount)};
+    std::vector<Edge> edges = uncancelledEdges(polygons, faceOf, faces);
     throwIfAborted(abortCheck);
     // Of several edges leaving one point the one with the greatest end point is followed first.
     std::sort(edges.begin(), edges.end(),
@@ -323,7 +385,9 @@ QList<GPolygon> PolyMerger::mergeMeshPolygons(const QList<GPolygon>& polygons, c
     };
 
     throwIfAborted(abortCheck);
-    QList<GPolygon> result;
+    MeshOutlines result;
+    // For each outline, a face of the set it bounds.
+    std::vector<int> faceOfOutline;
     size_t firstGroup = 0;
     for (qsizetype chains = 0;; ++chains) {
         if (chains % kCheckEvery == 0)
@@ -335,17 +399,32 @@ QList<GPolygon> PolyMerger::mergeMeshPolygons(const QList<GPolygon>& polygons, c
         const QPoint start = groups[firstGroup].from;
         QPoint current = start;
         GPolygon polygon;
+        const int face = edges[groups[firstGroup].next].face;
         while (true) {
             Group* group = groupOf(current);
             if (!group || group->next == group->end)
                 break;
             polygon.append(current);
-            current = edges[group->next++].to;
+            const Edge& edge = edges[group->next++];
+            // An outline that passes from the edges of one set of faces to those of another at a point
+            // they share bounds both sets.
+            faces.join(face, edge.face);
+            current = edge.to;
             if (current == start)
                 break;
         }
-        if (polygon.size() >= 3)
-            result.append(polygon);
+        if (polygon.size() >= 3) {
+            result.polygons.append(polygon);
+            faceOfOutline.push_back(face);
+        }
+    }
+    std::vector<int> patchOfSet(size_t(faceCount), -1);
+    result.patchOf.reserve(faceOfOutline.size());
+    for (const int face : faceOfOutline) {
+        int& patch = patchOfSet[size_t(faces.find(face))];
+        if (patch < 0)
+            patch = result.patchCount++;
+        result.patchOf.push_back(patch);
     }
     return result;
 }

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPoint>
 
+#include <vector>
+
 namespace vx {
 
 class IAbortCheck;
@@ -35,6 +37,21 @@ public:
     // Cancels every edge against an edge running the other way, then chains the remaining edges
     // into polygons.
     static QList<GPolygon> mergeMeshPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck = nullptr);
+    // The outlines of mergeMeshPolygons, each with the patch of faces it bounds: faces two of whose edges
+    // cancel lie in one patch, and so do those whose outlines run into one another at a shared point.
+    // The outlines of a patch (its outer polygons and the holes in them) bound the area its faces
+    // cover, so that a union of whole patches never takes a hole apart from the faces around it.
+    struct MeshOutlines
+    {
+        QList<GPolygon> polygons;
+        // For each polygon its patch, numbered from 0 in the order of the patches' first polygons.
+        std::vector<int> patchOf;
+        int patchCount = 0;
+    };
+    // faceOf: the face each polygon is part of (the polygons of a face always share a patch); empty when
+    // every polygon is a face of its own.
+    static MeshOutlines meshOutlines(const QList<GPolygon>& polygons, const std::vector<int>& faceOf,
+                                     const IAbortCheck* abortCheck = nullptr);
     // Joins each clockwise polygon with the earlier polygons it shares a vertex with; with a hole only
     // when one of the two lies inside the other.
     static QList<GPolygon> mergeConnectedPolygons(const QList<GPolygon>& polygons,

@@ -425,56 +425,67 @@ TEST_F(PackingStopOnCrossingStrips, SigtermInAnyPhaseOfAShapeOfManyHolesEndsTheR
     }
 }
 
-// Runs on a model of slanted strips whose ends lie on the texture's border.
-class PackingStopOnBorderStrips : public PackingStopOnWrittenModel
-{
-protected:
-    void SetUp() override
-    {
-        PackingStopOnWrittenModel::SetUp();
-        mWritten = vxtest::writePolygonModel(mModels.path(), QStringLiteral("strips"),
-                                             vxtest::slantedStrips(1200, 1024), 1024);
-        ASSERT_FALSE(mWritten.isEmpty());
-    }
-};
+// Runs on models whose prepare phase is one long merge.
+using PackingStopInThePreparePhase = PackingStopOnWrittenModel;
 
-// The merged shape of the strips reaches past the texture and is cut to it. The cut subtracted every one of
-// its 170,000 holes from the outline in one Clipper call that heard no stop: a SIGTERM in the prepare phase
-// took effect seconds later, on one processor too. Only the holes the border crosses are cut now, in a
-// call a stop need not wait for. SIGTERM at moments inside the prepare phase, as long as an unstopped run
-// takes for it on this machine, ends the run as a stop, with little processor time after the signal; the
-// ends are waited for, however long they take.
-TEST_F(PackingStopOnBorderStrips, SigtermWhileTheShapeIsCutToItsTextureEndsThePreparePhase)
+// Slanted strips whose ends lie on the texture's border: their merged shape reaches past the texture and
+// is cut to it. The cut subtracted every one of its 170,000 holes from the outline in one Clipper call that
+// heard no stop: a SIGTERM in the prepare phase took effect seconds later, on one processor too. Only the
+// holes the border crosses are cut now, in a call a stop need not wait for. A lattice of frames, a guest
+// island in each frame's hole, is united with each hole kept with the frames around it, in groups as
+// stoppable as the rest. SIGTERM at moments inside the prepare phase, as long as an unstopped run takes
+// for it on this machine, ends the run as a stop, with little processor time after the signal; the ends
+// are waited for, however long they take.
+TEST_F(PackingStopInThePreparePhase, SigtermWhileTheShapesAreUnitedOrCutToTheTextureEndsThePreparePhase)
 {
-    // A stop is seen within tens of milliseconds of work; unstopped, the cut works for seconds more.
+    // A stop is seen within tens of milliseconds of work; unstopped, the merge works for seconds more.
     constexpr qint64 kWorkAfterStopMs = 500;
-    for (const bool oneProcessor : {false, true}) {
-        const std::string where = oneProcessor ? "one processor" : "every processor";
-        mOneProcessor = oneProcessor;
-        // The prepare phase of an unstopped run, into a folder of its own, aims the signals.
-        QTemporaryDir aside;
-        ASSERT_TRUE(aside.isValid());
-        QProcess unstopped;
-        start(unstopped, 0, aside.path());
-        QByteArray printed;
-        QElapsedTimer prepare;
-        while (!printed.contains("texture sets)") && unstopped.state() == QProcess::Running) {
-            unstopped.waitForReadyRead(5);
-            printed += unstopped.readAllStandardOutput();
-            if (!prepare.isValid() && printed.contains("Analysing polygon meshes..."))
-                prepare.start();
-        }
-        ASSERT_TRUE(prepare.isValid() && printed.contains("texture sets)")) << where << printed.toStdString();
-        const qint64 prepareMs = prepare.elapsed();
-        ASSERT_TRUE(unstopped.waitForFinished(600000)) << where;
-        for (const double share : {0.4, 0.7}) {
-            const std::string what = where + " at " + std::to_string(int(share * 100)) + "% of the prepare phase";
-            const auto [exitCode, workAfterStop] = stopAfter("Analysing polygon meshes...", SIGTERM, what,
-                                                             int(double(prepareMs) * share), "texture sets)");
-            EXPECT_EQ(exitCode, 128 + SIGTERM) << what;
-            EXPECT_GE(workAfterStop, 0) << what;
-            EXPECT_LT(workAfterStop, kWorkAfterStopMs) << what;
-            expectNothingLeft(what);
+    const struct
+    {
+        const char* name;
+        QList<QPolygonF> faces;
+        int texture;
+    } layouts[] = {
+        {"border strips", vxtest::slantedStrips(1200, 1024), 1024},
+        // 240 x 240 frames of 12 texels.
+        {"framed lattice", vxtest::framedLattice(57600, vxtest::framedLatticeTexture(57600)), 4096},
+    };
+    for (const auto& layout : layouts) {
+        const QString folder = mModels.path() + QLatin1Char('/') + QString::fromLatin1(layout.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        mWritten = vxtest::writePolygonModel(folder, QStringLiteral("layout"), layout.faces, layout.texture);
+        ASSERT_FALSE(mWritten.isEmpty());
+        for (const bool oneProcessor : {false, true}) {
+            const std::string where = std::string(layout.name)
+                                      + (oneProcessor ? ", one processor" : ", every processor");
+            mOneProcessor = oneProcessor;
+            // The prepare phase of an unstopped run, into a folder of its own, aims the signals.
+            QTemporaryDir aside;
+            ASSERT_TRUE(aside.isValid());
+            QProcess unstopped;
+            start(unstopped, 0, aside.path());
+            QByteArray printed;
+            QElapsedTimer prepare;
+            while (!printed.contains("texture sets)") && unstopped.state() == QProcess::Running) {
+                unstopped.waitForReadyRead(5);
+                printed += unstopped.readAllStandardOutput();
+                if (!prepare.isValid() && printed.contains("Analysing polygon meshes..."))
+                    prepare.start();
+            }
+            ASSERT_TRUE(prepare.isValid() && printed.contains("texture sets)")) << where << printed.toStdString();
+            const qint64 prepareMs = prepare.elapsed();
+            // Only its prepare phase matters: the rest is stopped.
+            ::kill(pid_t(unstopped.processId()), SIGTERM);
+            ASSERT_TRUE(unstopped.waitForFinished(600000)) << where;
+            for (const double share : {0.4, 0.7}) {
+                const std::string what = where + " at " + std::to_string(int(share * 100)) + "% of the prepare phase";
+                const auto [exitCode, workAfterStop] = stopAfter("Analysing polygon meshes...", SIGTERM, what,
+                                                                 int(double(prepareMs) * share), "texture sets)");
+                EXPECT_EQ(exitCode, 128 + SIGTERM) << what;
+                EXPECT_GE(workAfterStop, 0) << what;
+                EXPECT_LT(workAfterStop, kWorkAfterStopMs) << what;
+                expectNothingLeft(what);
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 // Whole packing runs of UV layouts whose faces touch islands they do not belong to (a face's corner on
-// another island's side): every face moves with its own island, so each texel wholly inside a face,
-// read through the face's moved UVs from the atlas, is the texel the face covers in the source.
+// another island's side) or lie in the holes of other islands: every face moves with its own island, so
+// each texel wholly inside a face, read through the face's moved UVs from the atlas, is the texel the
+// face covers in the source.
 #include "ExportTestSupport.h"
 #include "PolygonModel.h"
 
@@ -76,14 +77,21 @@ int wrongTexels(const QPolygonF& face, const QPolygonF& moved, const QImage& sou
     return wrong;
 }
 
-// Packs the faces (texels of one texture of kSide, each face painted in its own colour) with the
+// What a run packed: the shapes placed on its sheets, and the size of its first atlas.
+struct Packed
+{
+    qsizetype shapes = 0;
+    QSize atlas;
+};
+
+// Packs the faces (texels of one texture of `side`, each face painted in its own colour) with the
 // default settings, and expects every face's UVs on the atlas and its texels read from it unchanged.
-void expectEveryFaceKeepsItsTexels(const QList<QPolygonF>& faces)
+void expectEveryFaceKeepsItsTexels(const QList<QPolygonF>& faces, int side = kSide, Packed* packed = nullptr)
 {
     QTemporaryDir folder;
     QTemporaryDir output;
     ASSERT_TRUE(folder.isValid() && output.isValid());
-    QImage texture(kSide, kSide, QImage::Format_RGB32);
+    QImage texture(side, side, QImage::Format_RGB32);
     texture.fill(Qt::black);
     {
         QPainter painter(&texture);
@@ -94,20 +102,23 @@ void expectEveryFaceKeepsItsTexels(const QList<QPolygonF>& faces)
         }
     }
     QList<QPolygonF> uvs;
-    for (const QPolygonF& face : faces) {
-        QPolygonF uv;
-        for (const QPointF& p : face)
-            uv.append(QPointF(p.x() / kSide, 1.0 - p.y() / kSide));
-        uvs.append(uv);
-    }
-    const QString model = vxtest::writePolygonModel(folder.path(), QStringLiteral("layout"), uvs, kSide, texture);
+    for (const QPolygonF& face : faces)
+        uvs.append(vxtest::uvOfTexels(face, side));
+    const QString model = vxtest::writePolygonModel(folder.path(), QStringLiteral("layout"), uvs, side, texture);
     ASSERT_FALSE(model.isEmpty());
 
     const QSharedPointer<Project> project = projectWith({model}, output.path(), 2048);
+    PackerJob job;
     try {
-        PackerJob().run(project);
+        job.run(project);
     } catch (const Error& error) {
         FAIL() << error.toString().toStdString();
+    }
+    if (packed) {
+        for (const PackedTextureSet& sheet : job.sheets()) {
+            for (const PackerShapeSourcePtr& set : sheet.polygonSets())
+                packed->shapes += sheet.placement(set).size();
+        }
     }
     Project savedProject;
     const QSharedPointer<GraphicsModelFile> saved = loadModel(savedProject,
@@ -126,6 +137,8 @@ void expectEveryFaceKeepsItsTexels(const QList<QPolygonF>& faces)
     const QImage source =
         ImageCache::loadImage(folder.filePath(QStringLiteral("layout.png"))).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(atlas.isNull() || source.isNull()) << atlasPath.toStdString();
+    if (packed)
+        packed->atlas = atlas.size();
 
     int wrongFaces = 0;
     for (int k = 0; k < faces.size(); ++k) {
@@ -231,6 +244,43 @@ TEST(FaceIslands, AFaceWhoseFirstCornerLiesOnAnotherIslandsSideMovesWithItsOwnIs
     QList<QPolygonF> reversed = faces;
     std::reverse(reversed.begin(), reversed.end());
     expectEveryFaceKeepsItsTexels(reversed);
+}
+
+// Islands in the holes of rings in a column inside a U, and guests in the holes of a lattice of frames
+// on a texture of 1,024: each layout comes to the union of the faces as one piece of more outlines and
+// holes than one Clipper call takes. Every hole stays a hole, so each island in one is a shape of its
+// own, packed apart from the ring around it, and the lattice's guests fit in its holes on an atlas the
+// size of the texture.
+TEST(FaceIslands, AnIslandInTheHoleOfAnotherIsPackedOnItsOwn)
+{
+    constexpr int kTexture = 1024;
+    const struct
+    {
+        const char* name;
+        QList<QPolygonF> uvFaces;
+        qsizetype shapes;
+        QSize atlas; // when it matters
+    } cases[] = {
+        {"8 rings in a U", vxtest::ringsInAU(8, kTexture), 2 * 8 + 1, {}},
+        {"40 rings in a U", vxtest::ringsInAU(40, kTexture), 2 * 40 + 1, {}},
+        {"80 rings in a U", vxtest::ringsInAU(80, kTexture), 2 * 80 + 1, {}},
+        {"400 framed guests", vxtest::framedLattice(400, kTexture), 1 + 400, QSize(kTexture, kTexture)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QPolygonF> faces;
+        for (const QPolygonF& uvFace : c.uvFaces) {
+            QPolygonF face;
+            for (const QPointF& uv : uvFace)
+                face.append(QPointF(uv.x() * kTexture, (1.0 - uv.y()) * kTexture));
+            faces.append(face);
+        }
+        Packed packed;
+        expectEveryFaceKeepsItsTexels(faces, kTexture, &packed);
+        EXPECT_EQ(packed.shapes, c.shapes);
+        if (c.atlas.isValid())
+            EXPECT_EQ(packed.atlas, c.atlas);
+    }
 }
 
 // A generated layout: random convex faces whose corners near one of a few shared lines are moved onto

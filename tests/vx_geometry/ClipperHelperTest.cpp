@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <random>
 
 using namespace vx;
@@ -283,17 +284,25 @@ TEST(ClipperHelper, RemoveSelfIntersections)
     EXPECT_EQ(filled[0].areaTimes2(), 200);
 }
 
+// The union of polygons that are shapes of their own.
+QList<GPolygon> unionOfEach(const QList<GPolygon>& polygons)
+{
+    std::vector<int> shapeOf(size_t(polygons.size()));
+    std::iota(shapeOf.begin(), shapeOf.end(), 0);
+    return ClipperHelper::mergeAndSimplifyPolygons(polygons, shapeOf);
+}
+
 TEST(ClipperHelper, MergeAndSimplifyPolygons)
 {
-    EXPECT_TRUE(ClipperHelper::mergeAndSimplifyPolygons({}).isEmpty());
+    EXPECT_TRUE(unionOfEach({}).isEmpty());
     // A counter-clockwise square subtracts.
     // Side by side: one rectangle (Clipper keeps the vertices where the squares met).
-    const QList<GPolygon> merged = ClipperHelper::mergeAndSimplifyPolygons({square(0, 0, 10), square(10, 0, 10)});
+    const QList<GPolygon> merged = unionOfEach({square(0, 0, 10), square(10, 0, 10)});
     ASSERT_EQ(merged.size(), 1);
     EXPECT_EQ(sorted({LineHelper::cleanColinearPoints(merged[0])}),
               QList<GPolygon>({GPolygon{{0, 0}, {20, 0}, {20, 10}, {0, 10}}}));
     const QList<GPolygon> withHole = ClipperHelper::mergeAndSimplifyPolygons(
-        {square(0, 0, 30), square(10, 10, 10).reversed()});
+        {square(0, 0, 30), square(10, 10, 10).reversed()}, {0, 0});
     ASSERT_EQ(withHole.size(), 2);
     qint64 total = 0;
     for (const GPolygon& p : withHole)
@@ -365,7 +374,10 @@ TEST(ClipperHelper, ALargeUnionRunInPiecesCoversWhatOneUnionCovers)
                         square(x + 12, y + 2, 4).reversed()};
         }
     }
-    const QList<GPolygon> apart = ClipperHelper::mergeAndSimplifyPolygons(islands);
+    std::vector<int> islandOf;
+    for (qsizetype i = 0; i < islands.size(); ++i)
+        islandOf.push_back(int(i / 3));
+    const QList<GPolygon> apart = ClipperHelper::mergeAndSimplifyPolygons(islands, islandOf);
     EXPECT_EQ(inOneOrder(apart), inOneOrder(oneUnion(islands)));
 
     // 12,000 squares strewn over one area, every one overlapping others.
@@ -374,7 +386,7 @@ TEST(ClipperHelper, ALargeUnionRunInPiecesCoversWhatOneUnionCovers)
     QList<GPolygon> pile;
     for (int i = 0; i < 12000; ++i)
         pile.append(square(position(random), position(random), 30));
-    const QList<GPolygon> grouped = ClipperHelper::mergeAndSimplifyPolygons(pile);
+    const QList<GPolygon> grouped = unionOfEach(pile);
     // Only the bridges across horizontal overlaps (a few square units each) may differ: where they
     // go depends on how the outlines run.
     const QList<GPolygon> one = oneUnion(pile);
@@ -404,7 +416,7 @@ TEST(ClipperHelper, AUnionInBandsCoversWhatOneUnionCovers)
     std::mt19937 random(5);
     for (int i = 0; i < 1000; ++i)
         lattice.append(square(int(random() % 1190), int(random() % 1190), 6));
-    const QList<GPolygon> bandedLattice = ClipperHelper::mergeAndSimplifyPolygons(lattice);
+    const QList<GPolygon> bandedLattice = unionOfEach(lattice);
     const QList<GPolygon> oneLattice = oneUnion(lattice);
     // Only the bridges across horizontal overlaps (a few square units each, some joining a hole to
     // another) may differ: where they go depends on how the outlines run.
@@ -419,7 +431,7 @@ TEST(ClipperHelper, AUnionInBandsCoversWhatOneUnionCovers)
         chain.append(GPolygon{{x, 0}, {x + 8, 0}, {x + 48, 100}, {x + 40, 100}});
         chain.append(GPolygon{{x + 40, 0}, {x + 48, 0}, {x + 8, 100}, {x, 100}});
     }
-    const QList<GPolygon> banded = ClipperHelper::mergeAndSimplifyPolygons(chain);
+    const QList<GPolygon> banded = unionOfEach(chain);
     const QList<GPolygon> one = oneUnion(chain);
     double perimeter = 0;
     for (const GPolygon& polygon : one) {

@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 using namespace vx;
@@ -305,6 +306,76 @@ TEST(PolyMerger, ShapeTouchingAHoleAtTheRimKeepsItsArea)
         EXPECT_TRUE(covered(QPoint(15, -5)));
         EXPECT_TRUE(covered(QPoint(5, 20)));
         EXPECT_FALSE(covered(QPoint(15, 7)));
+    }
+}
+
+// The four faces of a square frame of `side` at (x, y) with walls `wall` thick, from two outer corners
+// to two inner ones each: neighbours share their slanted edges, so the faces fuse into an outline and
+// a hole before the union.
+QList<GPolygon> frameFaces(int x, int y, int side, int wall)
+{
+    const QPoint outer[4] = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+    const QPoint inner[4] = {{x + wall, y + wall},
+                             {x + side - wall, y + wall},
+                             {x + side - wall, y + side - wall},
+                             {x + wall, y + side - wall}};
+    QList<GPolygon> faces;
+    for (int k = 0; k < 4; ++k)
+        faces.append(GPolygon{outer[k], outer[(k + 1) % 4], inner[(k + 1) % 4], inner[k]});
+    return faces;
+}
+
+// Forty cells of a column inside a U-shaped face whose box holds them all, so that the union meets them as
+// one piece of more outlines and holes than one Clipper call takes: in each cell a frame of 100 with a
+// hole of 60, and with it an island in the hole, a square over the hole, the same frame again in
+// triangles, or a bar over part of the hole. Each hole is cut from its frame whatever group of the union
+// it falls in: an island in it stays a shape of its own, and what another face covers of it is filled.
+TEST(PolyMerger, AHoleIsCutFromItsOutlineInAUnionOfManyGroups)
+{
+    constexpr int kCells = 40;
+    const auto triangles = [](int x, int y) {
+        QList<GPolygon> faces;
+        for (const GPolygon& face : frameFaces(x, y, 100, 20)) {
+            faces.append(GPolygon{face.at(0), face.at(1), face.at(2)});
+            faces.append(GPolygon{face.at(0), face.at(2), face.at(3)});
+        }
+        return faces;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<QList<GPolygon>(int x, int y)> more; // faces besides the frame at (x, y)
+        int shapes;                                        // in each cell
+        int holes;
+        qint64 area;
+    } cases[] = {
+        {"an island in the hole", [](int x, int y) { return QList<GPolygon>{square(x + 40, y + 40, 20)}; }, 2, 1,
+         6400 + 400},
+        {"a square over the hole", [](int x, int y) { return QList<GPolygon>{square(x + 10, y + 10, 80)}; }, 1, 0,
+         10000},
+        {"the frame again in triangles, an island in the hole",
+         [&](int x, int y) { return triangles(x, y) + QList<GPolygon>{square(x + 40, y + 40, 20)}; }, 2, 1, 6400 + 400},
+        {"a bar over part of the hole",
+         [](int x, int y) {
+             return QList<GPolygon>{GPolygon{{x + 10, y + 10}, {x + 90, y + 10}, {x + 90, y + 50}, {x + 10, y + 50}}};
+         },
+         1, 1, 10000 - 60 * 30},
+    };
+    const int bottom = 100 + 120 * kCells;
+    const GPolygon u{{100, 80}, {140, 80}, {140, bottom},      {360, bottom},
+                     {360, 80}, {400, 80}, {400, bottom + 40}, {100, bottom + 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<GPolygon> faces{u};
+        for (int k = 0; k < kCells; ++k)
+            faces += frameFaces(200, 100 + 120 * k, 100, 20) + c.more(200, 100 + 120 * k);
+        const ShapeList shapes = PolyMerger::run(faces, kTexel);
+        qsizetype holes = 0;
+        for (const ShapeWithHoles& shape : shapes)
+            holes += shape.holeList().size();
+        EXPECT_EQ(shapes.size(), 1 + kCells * c.shapes);
+        EXPECT_EQ(holes, kCells * c.holes);
+        EXPECT_EQ(totalAreaTimes2(shapes), u.areaTimes2() + 2 * kCells * c.area);
     }
 }
 
