@@ -278,8 +278,9 @@ TEST(FaceIslands, AnIslandInTheHoleOfAnotherIsPackedOnItsOwn)
         Packed packed;
         expectEveryFaceKeepsItsTexels(faces, kTexture, &packed);
         EXPECT_EQ(packed.shapes, c.shapes);
-        if (c.atlas.isValid())
+        if (c.atlas.isValid()) {
             EXPECT_EQ(packed.atlas, c.atlas);
+        }
     }
 }
 
