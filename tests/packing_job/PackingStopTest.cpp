@@ -131,7 +131,7 @@ protected:
     // Sends the signal once the program has printed the phase's text and gone on for `into` ms; the
     // exit code and the processor time the program took from the signal to its end (-1 when it could
     // not be seen), which a busy machine does not stretch as it does the wall time. With `within`, the
-    // text that shows the phase is over must not have come before the signal.
+    // text that shows the phase is over; where it came before the signal, mMissedThePhase says so.
     std::pair<int, qint64> stopAfter(const char* phase, int signal, const std::string& what, int into = 0,
                                      const char* within = nullptr)
     {
@@ -147,7 +147,7 @@ protected:
             process.waitForFinished(into);
         if (within) {
             printed += process.readAllStandardOutput();
-            EXPECT_FALSE(printed.contains(within)) << what << ": the phase was over before the signal";
+            mMissedThePhase = printed.contains(within);
         }
         const pid_t pid = pid_t(process.processId());
         const qint64 atSignal = vxtest::processorMilliseconds(pid);
@@ -174,6 +174,8 @@ protected:
     QHash<QString, QByteArray> mEarlier;
     // Runs started from now on are bound to one processor.
     bool mOneProcessor = false;
+    // The last stopAfter given a `within` sent its signal once the phase was over.
+    bool mMissedThePhase = false;
 };
 
 TEST_F(PackingStop, StoppedBySignalInAnyPhaseLeavesTheEarlierOutputAsItWas)
@@ -478,13 +480,23 @@ TEST_F(PackingStopInThePreparePhase, SigtermWhileTheShapesAreUnitedOrCutToTheTex
             ::kill(pid_t(unstopped.processId()), SIGTERM);
             ASSERT_TRUE(unstopped.waitForFinished(600000)) << where;
             for (const double share : {0.4, 0.7}) {
-                const std::string what = where + " at " + std::to_string(int(share * 100)) + "% of the prepare phase";
-                const auto [exitCode, workAfterStop] = stopAfter("Analysing polygon meshes...", SIGTERM, what,
-                                                                 int(double(prepareMs) * share), "texture sets)");
-                EXPECT_EQ(exitCode, 128 + SIGTERM) << what;
-                EXPECT_GE(workAfterStop, 0) << what;
-                EXPECT_LT(workAfterStop, kWorkAfterStopMs) << what;
-                expectNothingLeft(what);
+                // A machine that gets less busy meanwhile ends the phase sooner than the run that aimed the
+                // signal did: a signal that came after the phase is sent again, sooner, into another run.
+                int into = int(double(prepareMs) * share);
+                for (int attempt = 1; attempt <= 4; ++attempt, into /= 2) {
+                    const std::string what = where + " at " + std::to_string(into) + " ms of the prepare phase";
+                    const auto [exitCode, workAfterStop] =
+                        stopAfter("Analysing polygon meshes...", SIGTERM, what, into, "texture sets)");
+                    EXPECT_EQ(exitCode, 128 + SIGTERM) << what;
+                    expectNothingLeft(what);
+                    if (mMissedThePhase) {
+                        EXPECT_LT(attempt, 4) << what << ": the phase was over before every signal";
+                        continue;
+                    }
+                    EXPECT_GE(workAfterStop, 0) << what;
+                    EXPECT_LT(workAfterStop, kWorkAfterStopMs) << what;
+                    break;
+                }
             }
         }
     }
