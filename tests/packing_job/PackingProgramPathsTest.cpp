@@ -845,9 +845,12 @@ TEST(PackingProgram, AFileAnOptionWritesIsJudgedByWhatItIsNotByItsName)
     copyTo(vxtest::fixturePath(QStringLiteral("blender_multi_material/textures/mm_blue.tga")),
            t + QStringLiteral("textures/blue.tga"));
     writeBytes(t + QStringLiteral("p.vx3d"), "<?xml version=\"1.0\"?>\n<vellumix3d_project version=\"1.0\"/>\n");
-    QStringList targets{QStringLiteral("model.fbx"), QStringLiteral("ascii.fbx"),
-                        QStringLiteral("textures/cube_basecolor.png"), QStringLiteral("textures/crate.psd"),
-                        QStringLiteral("textures/blue.tga"), QStringLiteral("p.vx3d")};
+    QStringList targets{QStringLiteral("model.fbx"),
+                        QStringLiteral("ascii.fbx"),
+                        QStringLiteral("textures/cube_basecolor.png"),
+                        QStringLiteral("textures/crate.psd"),
+                        QStringLiteral("textures/blue.tga"),
+                        QStringLiteral("p.vx3d")};
     QImage red(16, 16, QImage::Format_RGB32);
     red.fill(Qt::red);
     for (const char* format : {"jpg", "bmp", "tif", "webp"}) {
@@ -855,8 +858,8 @@ TEST(PackingProgram, AFileAnOptionWritesIsJudgedByWhatItIsNotByItsName)
         if (red.save(t + name))
             targets.append(name);
     }
-    for (const QString& folder : {temp.path(), t + QStringLiteral("home"), t + QStringLiteral("home/data"),
-                                  t + QStringLiteral("textures")})
+    for (const QString& folder :
+         {temp.path(), t + QStringLiteral("home"), t + QStringLiteral("home/data"), t + QStringLiteral("textures")})
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
     for (const QString& target : targets)
         ASSERT_EQ(::chmod(QFile::encodeName(t + target).constData(), 0666), 0);
@@ -877,7 +880,8 @@ TEST(PackingProgram, AFileAnOptionWritesIsJudgedByWhatItIsNotByItsName)
     for (const QString& target : targets) {
         const QStringList run = target == QLatin1String("p.vx3d")
                                     ? QStringList{target}
-                                    : QStringList{QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("model.fbx")};
+                                    : QStringList{QStringLiteral("-o"), QStringLiteral("out"),
+                                                  QStringLiteral("model.fbx")};
         for (const QString& option : {QStringLiteral("--save-project"), QStringLiteral("--log")}) {
             const auto add = [&](const QString& how, const QStringList& links, bool hard) {
                 cases.append({option + QLatin1Char(' ') + how + QStringLiteral(" to ") + target,
@@ -892,11 +896,16 @@ TEST(PackingProgram, AFileAnOptionWritesIsJudgedByWhatItIsNotByItsName)
     }
     for (const QString& option : {QStringLiteral("--save-project"), QStringLiteral("--log")}) {
         for (const bool outThere : {false, true}) {
-            cases.append({option + (outThere ? QStringLiteral(" into the empty output folder")
-                                             : QStringLiteral(" into the output folder to be made")),
+            cases.append({option
+                              + (outThere ? QStringLiteral(" into the empty output folder")
+                                          : QStringLiteral(" into the output folder to be made")),
                           {QStringLiteral("-o"), QStringLiteral("out"), option, QStringLiteral("out/m.fbx"),
                            QStringLiteral("model.fbx")},
-                          QStringLiteral("out/m.fbx"), option, {}, false, outThere});
+                          QStringLiteral("out/m.fbx"),
+                          option,
+                          {},
+                          false,
+                          outThere});
         }
     }
 
@@ -917,8 +926,8 @@ TEST(PackingProgram, AFileAnOptionWritesIsJudgedByWhatItIsNotByItsName)
                 ASSERT_TRUE(QDir().mkdir(t + QStringLiteral("out")));
                 ASSERT_EQ(::chmod(QFile::encodeName(t + QStringLiteral("out")).constData(), 0777), 0);
             }
-            const ProgramRun run =
-                ordinaryUser ? runAsOrdinaryUser(c.arguments, temp.path()) : runProgram(c.arguments, temp.path());
+            const ProgramRun run = ordinaryUser ? runAsOrdinaryUser(c.arguments, temp.path())
+                                                : runProgram(c.arguments, temp.path());
             EXPECT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
             EXPECT_TRUE(run.err.contains(t + c.named + QStringLiteral(": ") + c.option + QStringLiteral(" names")))
                 << run.err.toStdString();
@@ -956,8 +965,8 @@ TEST(PackingProgram, ATextureNameHoldingABackslashIsReadAsTheSceneFoundIt)
         ASSERT_TRUE(QDir(t + QStringLiteral("out")).removeRecursively());
         const QStringList arguments{QStringLiteral("--format"), QStringLiteral("png"), QStringLiteral("-o"),
                                     QStringLiteral("out"), QStringLiteral("models/cube.fbx")};
-        const ProgramRun run =
-            ordinaryUser ? runAsOrdinaryUser(arguments, temp.path()) : runProgram(arguments, temp.path());
+        const ProgramRun run = ordinaryUser ? runAsOrdinaryUser(arguments, temp.path())
+                                            : runProgram(arguments, temp.path());
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_FALSE((run.out + run.err).contains(QLatin1String("folder search"))) << run.out.toStdString();
         EXPECT_EQ(colourPacked(t + QStringLiteral("out")), QStringLiteral("red"));

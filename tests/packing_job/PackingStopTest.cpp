@@ -485,8 +485,8 @@ TEST_F(PackingStopInThePreparePhase, SigtermWhileTheShapesAreUnitedOrCutToTheTex
                 int into = int(double(prepareMs) * share);
                 for (int attempt = 1; attempt <= 4; ++attempt, into /= 2) {
                     const std::string what = where + " at " + std::to_string(into) + " ms of the prepare phase";
-                    const auto [exitCode, workAfterStop] =
-                        stopAfter("Analysing polygon meshes...", SIGTERM, what, into, "texture sets)");
+                    const auto [exitCode, workAfterStop] = stopAfter("Analysing polygon meshes...", SIGTERM, what, into,
+                                                                     "texture sets)");
                     EXPECT_EQ(exitCode, 128 + SIGTERM) << what;
                     expectNothingLeft(what);
                     if (mMissedThePhase) {

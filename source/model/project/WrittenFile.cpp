@@ -57,9 +57,9 @@ bool beginsAsModel(const QByteArray& start)
             return false;
         rest = rest.sliced(end + 1);
     }
-    static const char* const sections[] = {"FBXHeaderExtension", "FileId",      "CreationTime", "Creator",
-                                           "GlobalSettings",     "Documents",   "References",   "Definitions",
-                                           "Objects",            "Connections", "Takes",        "Relations"};
+    static const char* const sections[] = {
+        "FBXHeaderExtension", "FileId",      "CreationTime", "Creator",     "GlobalSettings", "Documents",
+        "References",         "Definitions", "Objects",      "Connections", "Takes",          "Relations"};
     for (const char* section : sections) {
         const QByteArrayView name(section);
         if (!rest.startsWith(name))

@@ -843,12 +843,15 @@ TEST_F(ProjectControllerTest, SaveAsNeverWritesOverAFileTheProjectReadsOrAnother
     copyModel(QStringLiteral("m/cube.fbx"));
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("m/textures"))));
     const QString texture = path(QStringLiteral("m/textures/cube_basecolor.png"));
-    ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")), texture));
+    ASSERT_TRUE(
+        QFile::copy(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")), texture));
     const QString psd = path(QStringLiteral("crate.psd"));
     ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_psd_texture/textures/crate_rgb.psd")), psd));
     ASSERT_EQ(controller.addModelFiles({model}).size(), 1);
     ASSERT_TRUE(QFile::link(model, path(QStringLiteral("x.vx3d"))));
-    ASSERT_EQ(::link(QFile::encodeName(texture).constData(), QFile::encodeName(path(QStringLiteral("hard.vx3d"))).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(texture).constData(),
+                     QFile::encodeName(path(QStringLiteral("hard.vx3d"))).constData()),
+              0);
     ASSERT_TRUE(QFile::link(texture, path(QStringLiteral("middle"))));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("middle")), path(QStringLiteral("chain.vx3d"))));
     ASSERT_TRUE(QFile::link(psd, path(QStringLiteral("notes.vx3d"))));

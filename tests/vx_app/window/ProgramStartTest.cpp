@@ -392,7 +392,8 @@ TEST(ProgramStart, TheLogIsNeverWrittenOverAModelATextureOrAProject)
     QTemporaryDir files;
     const QString f = files.path() + QLatin1Char('/');
     ASSERT_TRUE(QFile::copy(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), f + QStringLiteral("m.fbx")));
-    QFile maya(vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx")));
+    QFile maya(
+        vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx")));
     ASSERT_TRUE(maya.open(QIODevice::ReadOnly));
     QFile ascii(f + QStringLiteral("ascii.fbx"));
     ASSERT_TRUE(ascii.open(QIODevice::WriteOnly));
@@ -428,7 +429,8 @@ TEST(ProgramStart, TheLogIsNeverWrittenOverAModelATextureOrAProject)
         QStringList arguments;
         const char* named;
     } cases[] = {
-        {"a model the command line names", {QStringLiteral("--log"), f + QStringLiteral("m.fbx"), f + QStringLiteral("m.fbx")},
+        {"a model the command line names",
+         {QStringLiteral("--log"), f + QStringLiteral("m.fbx"), f + QStringLiteral("m.fbx")},
          "m.fbx"},
         {"a model, its file name forgotten", {QStringLiteral("--log"), f + QStringLiteral("m.fbx")}, "m.fbx"},
         {"a texture", {QStringLiteral("--log"), f + QStringLiteral("tex.png")}, "tex.png"},
@@ -437,14 +439,17 @@ TEST(ProgramStart, TheLogIsNeverWrittenOverAModelATextureOrAProject)
         {"a link to a text model whose first line is blank", {QStringLiteral("--log"), f + QStringLiteral("ml")}, "ml"},
         {"a chain of links to a project", {QStringLiteral("--log"), f + QStringLiteral("chain.log")}, "chain.log"},
         {"a project the command line names through a link",
-         {QStringLiteral("--log"), f + QStringLiteral("chain.log"), f + QStringLiteral("p.vx3d")}, "chain.log"},
-        {"a file that is no log of the program's", {QStringLiteral("--log"), f + QStringLiteral("notes.txt")},
+         {QStringLiteral("--log"), f + QStringLiteral("chain.log"), f + QStringLiteral("p.vx3d")},
+         "chain.log"},
+        {"a file that is no log of the program's",
+         {QStringLiteral("--log"), f + QStringLiteral("notes.txt")},
          "notes.txt"},
     };
     for (const bool ordinaryUser : {false, true}) {
         QTemporaryDir home;
         ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0777), 0);
-        if (ordinaryUser && runWithOrWithoutDisplay({QStringLiteral("--version")}, home.path(), true, true).exitCode != 0)
+        if (ordinaryUser
+            && runWithOrWithoutDisplay({QStringLiteral("--version")}, home.path(), true, true).exitCode != 0)
             GTEST_SKIP() << "cannot run the program as an ordinary user here";
         for (const bool display : {true, false}) {
             for (const auto& c : cases) {

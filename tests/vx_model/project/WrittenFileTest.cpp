@@ -134,8 +134,11 @@ TEST(WrittenFile, TheLogIsAppendedToOnlyWhereItIsTheProgramsOwn)
     const QString empty = dir.filePath(QStringLiteral("empty.fbx"));
     put(empty, QByteArray());
     ASSERT_TRUE(QFile::link(theirs, dir.filePath(QStringLiteral("link.log"))));
-    ASSERT_EQ(::link(QFile::encodeName(model).constData(), QFile::encodeName(dir.filePath(QStringLiteral("hard.log"))).constData()), 0);
-    ASSERT_EQ(::link(QFile::encodeName(empty).constData(), QFile::encodeName(dir.filePath(QStringLiteral("input.log"))).constData()),
+    ASSERT_EQ(::link(QFile::encodeName(model).constData(),
+                     QFile::encodeName(dir.filePath(QStringLiteral("hard.log"))).constData()),
+              0);
+    ASSERT_EQ(::link(QFile::encodeName(empty).constData(),
+                     QFile::encodeName(dir.filePath(QStringLiteral("input.log"))).constData()),
               0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.log"))).constData(), 0600), 0);
     const struct
@@ -170,7 +173,8 @@ TEST(WrittenFile, AProjectReplacesOnlyAProject)
     const QString project = dir.filePath(QStringLiteral("p.vx3d"));
     put(project, "<?xml version=\"1.0\"?>\n<vellumix3d_project version=\"1.0\"/>\n");
     const QString texture = dir.filePath(QStringLiteral("crate.psd"));
-    ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_psd_texture/textures/crate_rgb.psd")), texture));
+    ASSERT_TRUE(
+        QFile::copy(vxtest::fixturePath(QStringLiteral("blender_psd_texture/textures/crate_rgb.psd")), texture));
     ASSERT_TRUE(QFile::link(texture, dir.filePath(QStringLiteral("x.vx3d"))));
     ASSERT_TRUE(QFile::link(project, dir.filePath(QStringLiteral("link.vx3d"))));
     const auto said = [&](const char* name, const QStringList& read) {
@@ -181,7 +185,8 @@ TEST(WrittenFile, AProjectReplacesOnlyAProject)
     };
     EXPECT_EQ(said("link.vx3d", {}), QString());
     EXPECT_EQ(said("new.vx3d", {}), QString());
-    EXPECT_TRUE(said("x.vx3d", {}).contains(QStringLiteral("is not a project file"))) << said("x.vx3d", {}).toStdString();
+    EXPECT_TRUE(said("x.vx3d", {}).contains(QStringLiteral("is not a project file")))
+        << said("x.vx3d", {}).toStdString();
     EXPECT_TRUE(said("x.vx3d", {texture}).contains(QStringLiteral("names an image of the run")));
     EXPECT_TRUE(said("link.vx3d", {project}).contains(QStringLiteral("names the project file of the run")));
     // The window's save says it of the file chosen.
