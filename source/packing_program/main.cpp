@@ -200,11 +200,12 @@ void startOptionFiles(const PackingArguments& arguments, const std::optional<QSt
     const QString outputPath = folder ? Exporter::outputFolderPath(*folder) : QString();
     for (const auto& [option, path] : {std::pair(QStringLiteral("--save-project"), arguments.saveProject()),
                                        std::pair(QStringLiteral("--log"), log)}) {
-        if (path && folder && OutputFiles::isInsideFolder(*path, outputPath))
+        if (path && folder && OutputFiles::isInsideFolder(*path, outputPath)) {
             throw FileError(QStringLiteral("%1 names a file inside the output folder, which holds what the run "
                                            "writes; name a file outside it")
                                 .arg(option),
                             *path, -1);
+        }
     }
     if (!log)
         return;

@@ -27,10 +27,10 @@ namespace vx {
 
 namespace {
 
-const QString kModel = QStringLiteral("a model file");
-const QString kImage = QStringLiteral("an image");
-const QString kProject = QStringLiteral("a project file");
-const QString kLog = QStringLiteral("a log");
+constexpr QLatin1StringView kModel("a model file");
+constexpr QLatin1StringView kImage("an image");
+constexpr QLatin1StringView kProject("a project file");
+constexpr QLatin1StringView kLog("a log");
 
 // A record of the diagnostic log: "LEVL | ss.zzz | facility | text" (GLogServer::logMessage).
 bool beginsAsLog(const QByteArray& start)
