@@ -180,9 +180,10 @@ void GMainWindowRegistry::openWhenCloseDecided(const QString& fileName, GMainWin
 
 bool GMainWindowRegistry::isEnding() const
 {
-    return mQuitRequested && !mWindows.isEmpty()
-           && std::all_of(mWindows.cbegin(), mWindows.cend(),
-                          [](const GMainWindow* window) { return window->hasClosed(); });
+    // A window opened since without a request (a new document) is one the quit did not ask: it stays.
+    return mQuitRequested && std::all_of(mWindows.cbegin(), mWindows.cend(), [](const GMainWindow* window) {
+               return window->hasClosed();
+           });
 }
 
 void GMainWindowRegistry::closeAllWindowsAndQuit()

@@ -83,7 +83,7 @@ public:
     void closeAllWindowsAndQuit();
     // Every window agreed: the event loop ends once the last one has unregistered.
     bool isQuitRequested() const { return mQuitRequested; }
-    // Every window agreed to the quit and has closed; the program ends as the last of them goes.
+    // Every window agreed to the quit and no window is open: the program ends as the last of them goes.
     bool isEnding() const;
     // A quit waits on a window's answer.
     bool isQuitting() const { return mQuit.has_value(); }
