@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 
+#include <unistd.h>
+
 using namespace vx;
 
 namespace {
@@ -133,6 +135,44 @@ TEST_F(RecentFiles, SameNamesInTwoFoldersAndBackslashes)
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0].text.mid(3), actions[1].text.mid(3));
     EXPECT_NE(actions[0].toolTip, actions[1].toolTip);
+}
+
+// Regression: the list told its entries apart by their text, so one file recorded through a link to its
+// folder and through the folder itself showed twice. One file is one entry, under the name it was recorded
+// by last; two files of one name stay two.
+TEST_F(RecentFiles, OneFileIsOneEntryWhateverNameRecordedIt)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("real")));
+    const QString real = writeDocument(QStringLiteral("real/scene.vxtest"), "x");
+    const QString other = writeDocument(QStringLiteral("scene.vxtest"), "x");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("real")), path(QStringLiteral("link"))));
+    ASSERT_TRUE(QFile::link(real, path(QStringLiteral("file link.vxtest"))));
+    ASSERT_EQ(
+        ::link(QFile::encodeName(real).constData(), QFile::encodeName(path(QStringLiteral("hard.vxtest"))).constData()),
+        0);
+    const struct
+    {
+        const char* what;
+        QString name;
+    } cases[] = {
+        {"through a link to its folder", path(QStringLiteral("link/scene.vxtest"))},
+        {"through a link to the file", path(QStringLiteral("file link.vxtest"))},
+        {"through a hard link", path(QStringLiteral("hard.vxtest"))},
+        {"through a step back out of a linked folder", path(QStringLiteral("link/../real/scene.vxtest"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool linkFirst : {false, true}) {
+            GSettings().remove(QStringLiteral("recentFileList"));
+            const QString first = linkFirst ? c.name : real;
+            const QString last = linkFirst ? real : c.name;
+            recentFiles.addToRecentFiles(first);
+            recentFiles.addToRecentFiles(other);
+            recentFiles.addToRecentFiles(last);
+            EXPECT_EQ(GSettings().recentFiles(), (QStringList{last, other}));
+            EXPECT_EQ(shown(providerActions(recentFiles)), (QList<ShownAction>{entry(1, last), entry(2, other)}));
+        }
+    }
 }
 
 TEST_F(RecentFiles, EveryWindowShowsTheSameActionsAndChoosingOneOpensTheFile)

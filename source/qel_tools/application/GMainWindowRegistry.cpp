@@ -85,6 +85,10 @@ GMainWindow* GMainWindowRegistry::windowShowing(const QString& fileName, const G
 
 void GMainWindowRegistry::openFileAskedIn(const QString& fileName, GMainWindow* askedIn)
 {
+    // Nothing opens while the program ends (a file of the command line still queued, a request that waited
+    // on a close): a window opened now would keep it up.
+    if (isEnding())
+        return;
     const bool askedInReusable = takesFile(askedIn, fileName);
 
     if (GMainWindow* window = windowShowing(fileName)) {
@@ -164,9 +168,7 @@ void GMainWindowRegistry::openWhenCloseDecided(const QString& fileName, GMainWin
                 return;
             *opened = true;
             waiter->deleteLater();
-            // A quit every window agreed to meanwhile ends the program: nothing opens for it any more.
-            if (!mQuitRequested)
-                openFileAskedIn(fileName, askedIn);
+            openFileAskedIn(fileName, askedIn);
             --mWaitingRequests;
             emit requestCarriedOut();
         });
@@ -174,6 +176,14 @@ void GMainWindowRegistry::openWhenCloseDecided(const QString& fileName, GMainWin
     connect(closing, &GMainWindow::closeAnswered, waiter, lookAgain);
     connect(closing, &QObject::destroyed, waiter, lookAgain);
     connect(this, &GMainWindowRegistry::quitEnded, waiter, lookAgain);
+}
+
+bool GMainWindowRegistry::isEnding() const
+{
+    // A window opened since without a request (a new document) is one the quit did not ask: it stays.
+    return mQuitRequested && std::all_of(mWindows.cbegin(), mWindows.cend(), [](const GMainWindow* window) {
+               return window->hasClosed();
+           });
 }
 
 void GMainWindowRegistry::closeAllWindowsAndQuit()

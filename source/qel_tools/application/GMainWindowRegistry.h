@@ -56,6 +56,7 @@ public:
     // openFile for a request made in `askedIn` (a file dropped on it), which takes the file in place of the
     // active window when it is unused. The request is carried out even when `askedIn` goes meanwhile: a
     // request that waits on a window's close keeps the program up (hasWaitingRequests) until it has run.
+    // Nothing opens while the program ends (isEnding).
     void openFileAskedIn(const QString& fileName, GMainWindow* askedIn);
     // Whether `window` shows the file `fileName` names, or is reading it: the one question every road that
     // opens or names a document asks, so that one file is shown by one window whatever name asked for it.
@@ -82,6 +83,8 @@ public:
     void closeAllWindowsAndQuit();
     // Every window agreed: the event loop ends once the last one has unregistered.
     bool isQuitRequested() const { return mQuitRequested; }
+    // Every window agreed to the quit and no window is open: the program ends as the last of them goes.
+    bool isEnding() const;
     // A quit waits on a window's answer.
     bool isQuitting() const { return mQuit.has_value(); }
     // True while the quit asks this window (or waits on its prompt), so that a window that must wait (a run

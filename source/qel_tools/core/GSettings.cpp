@@ -1,6 +1,7 @@
 #include "qel_tools/core/GSettings.h"
 
 #include "qel_tools/core/GSecretStore.h"
+#include "qel_tools/core/KernelPath.h"
 
 #include <QCryptographicHash>
 #include <QSettings>
@@ -110,8 +111,9 @@ QString GSettings::lastFileName()
 
 void GSettings::addRecentFile(const QString& path)
 {
+    // One file is one entry whatever name led to it (a link to its folder, a hard link): the newest name stays.
     QStringList files = recentFiles();
-    files.removeAll(path);
+    files.removeIf([&path](const QString& file) { return KernelPath::sameFileOrPlace(file, path); });
     files.prepend(path);
     while (files.size() > MaxRecentFiles)
         files.removeLast();

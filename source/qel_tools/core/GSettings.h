@@ -72,6 +72,7 @@ public:
 
     QStringList recentFiles() const;
     QString lastFileName();
+    // Puts path first, in place of any entry that names the same file (KernelPath::sameFileOrPlace).
     void addRecentFile(const QString& path);
     static constexpr int MaxRecentFiles = 5;
 

@@ -87,6 +87,22 @@ TEST(ProgramStart, AProjectAndAModelOnOneCommandLineOpenInTwoWindows)
     }
 }
 
+// Regression: a quit asked for as the first window showed, before the projects of the command line were
+// opened (the program quits here once its window shows), was agreed by that window, and the project then
+// opened in a new window: the program went on, with no quit left to end it. Once every window has agreed,
+// nothing opens any more and the program ends.
+TEST(ProgramStart, AQuitAsTheWindowShowsEndsTheProgramWithAProjectOnTheCommandLine)
+{
+    QTemporaryDir home;
+    const QString projectFile = home.filePath(QStringLiteral("harbour.vx3d"));
+    Project project;
+    project.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(projectFile));
+    DataModelWriter().writeToFile(&project);
+    const ChildRun run = runProgram({projectFile}, home.path());
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("1"));
+}
+
 TEST(ProgramStart, FlushSettingsPrintsOneLineEmptiesTheStoreAndShowsNoWindow)
 {
     QTemporaryDir home;
