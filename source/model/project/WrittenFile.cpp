@@ -193,8 +193,15 @@ int WrittenFile::openLog(const QString& subject, const QString& path, const QStr
     // A folder, a pipe or a device is refused without being opened.
     if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode))
         judge(subject, path, info, std::nullopt, Use::Log, readFiles);
-    // Opened to read as well: the file opened is the one judged.
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    // Opened to read as well: the file opened is the one judged. A file is made only where nothing stands
+    // under the name: a link that leads nowhere is not followed to make a file wherever it points.
+    constexpr int flags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(name.constData(), flags);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 && errno == EEXIST)
+            throw FileError(QStringLiteral("%1 names a link to a file that is not there").arg(subject), path, -1);
+    }
     if (fd < 0)
         throwSystemError(path);
     try {

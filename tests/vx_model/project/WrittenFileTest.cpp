@@ -141,6 +141,7 @@ TEST(WrittenFile, TheLogIsAppendedToOnlyWhereItIsTheProgramsOwn)
                      QFile::encodeName(dir.filePath(QStringLiteral("input.log"))).constData()),
               0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.log"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("not there")), dir.filePath(QStringLiteral("dangling.log"))));
     const struct
     {
         const char* name;
@@ -150,6 +151,7 @@ TEST(WrittenFile, TheLogIsAppendedToOnlyWhereItIsTheProgramsOwn)
         {"hard.log", QStringLiteral("--log names a model file, which it would write over")},
         {"input.log", QStringLiteral("--log names a file of the run, which it would write over")},
         {"fifo.log", QStringLiteral("--log names a pipe, a device or a socket, not a file")},
+        {"dangling.log", QStringLiteral("--log names a link to a file that is not there")},
         {"missing/folder/log.txt", QStringLiteral("No such file or directory")},
         {"", QStringLiteral("--log names a folder, not a file")},
     };
@@ -162,7 +164,8 @@ TEST(WrittenFile, TheLogIsAppendedToOnlyWhereItIsTheProgramsOwn)
     EXPECT_EQ(fileBytes(theirs), QByteArray("theirs\n"));
     EXPECT_EQ(fileBytes(model), fileBytes(vxtest::fixtureModel(QStringLiteral("blender_cube_png"))));
     EXPECT_EQ(QFileInfo(empty).size(), 0);
-    EXPECT_EQ(lines(path).size(), 2 + 6);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("not there"))));
+    EXPECT_EQ(lines(path).size(), 2 + 7);
 }
 
 // A project replaces a project or an empty file, never another kind of file or one the run reads, whatever
