@@ -21,12 +21,17 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTest>
 #include <QWindow>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 using namespace vx;
@@ -213,6 +218,108 @@ TEST_F(SaveAndClose, SaveAsOntoTheFileAnotherWindowShowsIsRefusedAndAskedAgain)
     EXPECT_EQ(fileContent(shown), QByteArray("shown"));
     EXPECT_EQ(window->savedPaths, QStringList{path(QStringLiteral("mine.vxtest"))});
     EXPECT_EQ(window->fileName(), path(QStringLiteral("mine.vxtest")));
+}
+
+// Regression: a plain Save did not ask whether another window showed the file: with the window's own file gone
+// and a link to the other window's file put in its name, Save wrote over what that window had saved. Save, and
+// Save in the close prompt, are refused as Save As is and go on to ask for a name; the window keeps its changes.
+TEST_F(SaveAndClose, ASaveOntoTheFileAnotherWindowShowsIsRefusedAndAsksForAName)
+{
+    const QString mine = writeDocument(QStringLiteral("mine.vxtest"), "mine");
+    const QString theirs = writeDocument(QStringLiteral("theirs.vxtest"), "theirs");
+    TestDocumentWindow* other = newWindow();
+    ASSERT_TRUE(other->loadFile(theirs));
+    other->setCurrentFileName(theirs);
+    TestDocumentWindow* window = newWindow();
+    ASSERT_TRUE(window->loadFile(mine));
+    window->setCurrentFileName(mine);
+    window->edit(QStringLiteral("changed"));
+    ASSERT_TRUE(QFile::remove(mine));
+    ASSERT_TRUE(QFile::link(theirs, mine));
+
+    SeenMessageBox refusal;
+    SeenFileDialog asked;
+    ModalScript script;
+    script.then(vxtest::clickMessageBox(QMessageBox::Ok, &refusal)).then(vxtest::cancelFileDialog(&asked));
+    EXPECT_EQ(vxtest::saveAndWait(window, window->saveAction()), false);
+    EXPECT_EQ(script.answered(), 2);
+    EXPECT_EQ(refusal.text, QStringLiteral("The document was not saved."));
+    EXPECT_TRUE(refusal.informativeText.contains(QStringLiteral("another window shows this file")))
+        << qPrintable(refusal.informativeText);
+    EXPECT_EQ(asked.fileName, QStringLiteral("mine.vxtest"));
+
+    ModalScript closing;
+    closing.then(vxtest::clickMessageBox(QMessageBox::Save))
+        .then(vxtest::clickMessageBox(QMessageBox::Ok))
+        .then(vxtest::cancelFileDialog());
+    EXPECT_EQ(vxtest::closeAndWait(window), false);
+    EXPECT_EQ(closing.answered(), 3);
+    EXPECT_TRUE(window->savedPaths.isEmpty());
+    EXPECT_TRUE(window->isModified());
+    EXPECT_EQ(fileContent(theirs), QByteArray("theirs"));
+}
+
+// Regression: with a folder A mounted at B too, and the file A/P that one window shows removed, another
+// window's Save As B/P was taken: two windows showed one file, and the first one's Save wrote over the model
+// the second had saved. The test runs itself again in a mount namespace of its own, so that no mount
+// outlives it.
+TEST_F(SaveAndClose, AFileNamedThroughASecondMountIsShownByOneWindow)
+{
+    const char* inOwnMounts = "VX_TEST_IN_OWN_MOUNT_NAMESPACE";
+    if (!qEnvironmentVariableIsSet(inOwnMounts)) {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(inOwnMounts), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral("unshare"),
+                    {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                     QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=%1.%2")
+                         .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
+        if (!child.waitForStarted())
+            GTEST_SKIP() << "unshare cannot be run here";
+        ASSERT_TRUE(child.waitForFinished(300000));
+        const QByteArray output = child.readAllStandardOutput();
+        if (!output.contains("[ RUN      ]"))
+            GTEST_SKIP() << "no mount namespace can be made here: " << child.readAllStandardError().constData();
+        if (output.contains("[  SKIPPED ]"))
+            GTEST_SKIP() << output.constData();
+        EXPECT_EQ(child.exitCode(), 0) << output.constData();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+        return;
+    }
+
+    const QString a = path(QStringLiteral("A"));
+    const QString b = path(QStringLiteral("B"));
+    ASSERT_TRUE(QDir().mkpath(a) && QDir().mkpath(b));
+    if (::mount(QFile::encodeName(a).constData(), QFile::encodeName(b).constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no folder can be mounted here: " << std::strerror(errno);
+    const auto unmount = qScopeGuard([&b] { ::umount2(QFile::encodeName(b).constData(), MNT_DETACH); });
+    const QString shown = writeDocument(QStringLiteral("A/P.vxtest"), "shown");
+    TestDocumentWindow* first = newWindow();
+    ASSERT_TRUE(first->loadFile(shown));
+    first->setCurrentFileName(shown);
+    ASSERT_TRUE(QFile::remove(shown));
+    TestDocumentWindow* second = newWindow();
+    second->edit(QStringLiteral("the model"));
+
+    SeenMessageBox refusal;
+    ModalScript script;
+    script.then(vxtest::typeIntoFileDialog(b + QStringLiteral("/P")))
+        .then(vxtest::clickMessageBox(QMessageBox::Ok, &refusal))
+        .then(vxtest::typeIntoFileDialog(b + QStringLiteral("/Q")));
+    EXPECT_EQ(vxtest::saveAndWait(second, second->saveAsAction()), true);
+    EXPECT_EQ(script.answered(), 3);
+    EXPECT_EQ(refusal.text, QStringLiteral("The document was not saved."));
+    EXPECT_EQ(second->fileName(), b + QStringLiteral("/Q.vxtest"));
+    EXPECT_FALSE(QFileInfo::exists(shown));
+
+    // The first window's Save writes its own file; the model the second saved stays where it was saved.
+    first->edit(QStringLiteral("first"));
+    EXPECT_EQ(vxtest::saveAndWait(first, first->saveAction()), true);
+    EXPECT_EQ(fileContent(shown), QByteArray("first"));
+    EXPECT_EQ(fileContent(a + QStringLiteral("/Q.vxtest")), QByteArray("the model"));
 }
 
 TEST_F(SaveAndClose, ACancelledRetryAfterAFailedSaveAsLeavesTheWindowUntitled)

@@ -13,8 +13,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 
@@ -376,6 +379,8 @@ TEST(KernelPath, TwoNamesAreOneFileWhenTheyReachOneFileOrOnePlace)
         {"other/new.vx3d", "new.vx3d", false},
         {"m.fbx", "new.vx3d", false},
         {"dangling", "nothere", true},
+        {"lnk/x/new.vx3d", "other/deep/x/new.vx3d", true},
+        {"other/x/new.vx3d", "plain/x/new.vx3d", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " and " + c.second);
@@ -385,6 +390,60 @@ TEST(KernelPath, TwoNamesAreOneFileWhenTheyReachOneFileOrOnePlace)
         EXPECT_EQ(KernelPath::sameFileOrPlace(second, first), c.same);
     }
     EXPECT_FALSE(KernelPath::sameFileOrPlace(QString(), QString()));
+}
+
+// Regression: a name not there was compared by its resolved path, which does not show that a folder mounted
+// at a second name (a bind mount) is one folder: two windows took one project file. The mount is made in a
+// child process with a mount namespace of its own, so that none outlives it; the child says which cases failed.
+TEST(KernelPath, ANameNotThereIsKnownByItsFolderWhateverMountNamesIt)
+{
+    const LinkedFolders f;
+    const QByteArray t = QFile::encodeName(f.top) + '/';
+    ASSERT_EQ(::mkdir((t + "mounted").constData(), 0755), 0);
+    const struct
+    {
+        const char* first;
+        const char* second;
+        bool same;
+    } cases[] = {
+        {"mounted/new.vx3d", "other/new.vx3d", true},         {"mounted/deep/new.vx3d", "lnk/new.vx3d", true},
+        {"mounted/x/y/new.vx3d", "other/x/y/new.vx3d", true}, {"mounted/m.fbx", "other/m.fbx", true},
+        {"mounted/new.vx3d", "other/deep/new.vx3d", false},   {"mounted/new.vx3d", "other/m.fbx", false},
+        {"mounted/x/new.vx3d", "plain/x/new.vx3d", false},
+    };
+    int out[2] = {-1, -1};
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(out[0]);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount((t + "other").constData(), (t + "mounted").constData(), nullptr, MS_BIND, nullptr) != 0)
+            std::_Exit(77);
+        QByteArray failed;
+        for (const auto& c : cases) {
+            const QString first = f.top + QLatin1Char('/') + QString::fromUtf8(c.first);
+            const QString second = f.top + QLatin1Char('/') + QString::fromUtf8(c.second);
+            if (KernelPath::sameFileOrPlace(first, second) != c.same
+                || KernelPath::sameFileOrPlace(second, first) != c.same)
+                failed += QByteArray(c.first) + " and " + c.second + '\n';
+        }
+        const bool written = ::write(out[1], failed.constData(), size_t(failed.size())) == failed.size();
+        std::_Exit(written ? 0 : 1);
+    }
+    ::close(out[1]);
+    QByteArray failed;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = ::read(out[0], buffer, sizeof(buffer))) > 0;)
+        failed.append(buffer, got);
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no mount namespace can be made here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(failed.toStdString(), std::string()) << "compared wrongly";
 }
 
 TEST(KernelPath, ALoopKeepsItsNameWhenCompared)

@@ -256,7 +256,7 @@ void GMainWindow::save()
         return;
     }
     saveWindowState(QString());
-    if (saveFile(mFileName)) {
+    if (saveUnlessShownElsewhere(mFileName)) {
         updateWindowTitle();
         emit saveEnded(true);
         return;
@@ -295,22 +295,11 @@ void GMainWindow::askNameToSave(const QString& startPath, std::function<void(boo
                 ended(false);
                 return;
             }
-            // One file is shown by one window: saved here too, each window's next save would write over
-            // what the other saved. Refused like a failed save, the name is asked again.
-            if (theMainWindowRegistry()->windowShowing(answer, this)) {
-                GMessageBox::showError(tr("The document was not saved."),
-                                       FileError(tr("another window shows this file; close it there, or choose "
-                                                    "another name"),
-                                                 answer, -1),
-                                       QString(), this);
-                whenNoDialogIsUp([this, answer, ended] { askNameToSave(answer, ended); });
-                return;
-            }
             // The window takes the name only once the document is on disk under it: a failed
             // save must not leave the title, the recent files and the next Save pointing at a
             // file that is not there. It asks again from the name chosen, once the failure
             // has been read.
-            if (!saveFile(answer)) {
+            if (!saveUnlessShownElsewhere(answer)) {
                 whenNoDialogIsUp([this, answer, ended] { askNameToSave(answer, ended); });
                 return;
             }
@@ -318,6 +307,21 @@ void GMainWindow::askNameToSave(const QString& startPath, std::function<void(boo
             saveWindowState(QString());
             ended(true);
         });
+}
+
+bool GMainWindow::saveUnlessShownElsewhere(const QString& path)
+{
+    // One file is shown by one window: saved here too, each window's next save would write over what the
+    // other saved, and the other could close without asking while its document is in no file. A plain save
+    // asks as well: the name this window holds may lead, since it was given, to the file another shows.
+    if (theMainWindowRegistry()->windowShowing(path, this)) {
+        GMessageBox::showError(
+            tr("The document was not saved."),
+            FileError(tr("another window shows this file; close it there, or choose another name"), path, -1),
+            QString(), this);
+        return false;
+    }
+    return saveFile(path);
 }
 
 void GMainWindow::whenNoDialogIsUp(std::function<void()> next)
@@ -572,7 +576,7 @@ void GMainWindow::saveToClose()
     }
     mCloseStep = CloseStep::Saving;
     saveWindowState(QString());
-    if (saveFile(mFileName)) {
+    if (saveUnlessShownElsewhere(mFileName)) {
         updateWindowTitle();
         endCloseAnswer(true);
         return;

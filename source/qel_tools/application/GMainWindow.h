@@ -154,7 +154,8 @@ public:
     virtual bool isModified() const = 0;
 
 public slots:
-    // Saves under the document's name; a failed save goes on to Save As. saveEnded follows.
+    // Saves under the document's name; a failed save, and one onto the file another window shows, goes on to
+    // Save As. saveEnded follows.
     void save();
     // Asks for a name until a save under it succeeds or the user cancels. saveEnded follows.
     void saveAs();
@@ -223,6 +224,9 @@ private:
     // Asks for a name, from startPath, until a save under it succeeds or the user cancels; `ended` gets
     // whether the document was saved.
     void askNameToSave(const QString& startPath, std::function<void(bool)> ended);
+    // saveFile under `path`, unless another window shows that file (said in a box, as a failed save says
+    // why): whether the document was written.
+    bool saveUnlessShownElsewhere(const QString& path);
     // Runs `next` once no dialog of the window is up and no loop runs over it: at once when none is.
     void whenNoDialogIsUp(std::function<void()> next);
     // A dialog or box modal to this window that is up, else null.

@@ -61,7 +61,8 @@ public:
     // Whether `window` shows the file `fileName` names, or is reading it: the one question every road that
     // opens or names a document asks, so that one file is shown by one window whatever name asked for it.
     // The file is known by its device and inode (KernelPath::sameFileOrPlace), whatever links lead to it; a
-    // file not there (not yet saved, or removed since) by the place its name leads to.
+    // file not there (not yet saved, or removed since) by the folder its name leads to, device and inode,
+    // and its name there, whatever mount names that folder. Every save asks it, Save As or not.
     static bool showsFile(const GMainWindow* window, const QString& fileName);
     // The window, other than `except` and not closed, that shows or reads the file, else null.
     GMainWindow* windowShowing(const QString& fileName, const GMainWindow* except = nullptr) const;

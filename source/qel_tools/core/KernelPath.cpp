@@ -45,6 +45,19 @@ QByteArray linkTarget(int folder, const QByteArray& name)
     }
 }
 
+// A folder or file that is there, by its device and inode, and the names below it still to be made.
+struct Place
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    QList<QByteArray> below;
+
+    bool operator==(const Place& other) const
+    {
+        return device == other.device && inode == other.inode && below == other.below;
+    }
+};
+
 // A name walked step by step as the kernel walks it: each step opened from the folder before it (never a
 // whole path, which the system takes only up to kMaxBytes), a link's target read as bytes and walked from
 // the link's folder, ".." taken from where the steps before it lead. Beside the steps as the file system
@@ -72,6 +85,10 @@ public:
     QByteArray named() const;
     // Every link resolved; what is not there yet is taken as folders to be made.
     QByteArray reached() const;
+    // The deepest place the steps reached that is there, by its device and inode, and the names walked below
+    // it, as bytes: one place however the file system names it (a bind mount shows one folder under two
+    // paths). Empty where the walk was refused or a ".." climbed above that place by text.
+    std::optional<Place> place() const;
 
 private:
     struct Step
@@ -102,6 +119,12 @@ private:
     int mLinks = 0;
     const QList<QByteArray>* mTowards = nullptr;
     qsizetype mMatched = 0; // how many of mParts lead along mTowards
+    // The last place opened before the walk lost it, and how many of mParts name it; -1 once a ".." went
+    // above it by text.
+    struct stat mLastThere
+    {
+    };
+    qsizetype mThereDepth = -1;
 };
 
 Walk::Walk(const QByteArray& path, const QList<QByteArray>* towards,
@@ -193,6 +216,8 @@ void Walk::close()
 
 void Walk::lose()
 {
+    if (mFd >= 0 && ::fstat(mFd, &mLastThere) == 0)
+        mThereDepth = mParts.size();
     close();
     mFolder = true;
 }
@@ -220,6 +245,8 @@ void Walk::pop()
         return;
     mParts.removeLast();
     mMatched = std::min(mMatched, mParts.size());
+    if (mFd < 0 && mParts.size() < mThereDepth)
+        mThereDepth = -1;
 }
 
 void Walk::setParts(QList<QByteArray> parts, qsizetype matched)
@@ -353,6 +380,23 @@ QByteArray Walk::reached() const
 {
     const QByteArray joinedParts = QByteArrayList(mParts).join('/');
     return mKnown ? '/' + joinedParts : joinedParts;
+}
+
+std::optional<Place> Walk::place() const
+{
+    if (error != 0)
+        return std::nullopt;
+    if (mFd >= 0) {
+        struct stat info
+        {
+        };
+        if (::fstat(mFd, &info) != 0)
+            return std::nullopt;
+        return Place{info.st_dev, info.st_ino, {}};
+    }
+    if (mThereDepth < 0)
+        return std::nullopt;
+    return Place{mLastThere.st_dev, mLastThere.st_ino, mParts.mid(mThereDepth)};
 }
 
 // Bytes as text for comparing names: a byte that is not UTF-8 is held as a lone surrogate (U+DC80 to U+DCFF),
@@ -557,6 +601,12 @@ bool KernelPath::sameFileOrPlace(const QString& first, const QString& second)
     if (::stat(QFile::encodeName(first).constData(), &one) == 0
         && ::stat(QFile::encodeName(second).constData(), &other) == 0)
         return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+    // A name not there is known by the folder the kernel reaches for it and the names below that folder: a
+    // resolved path does not show that two folders are one (a bind mount), their device and inode do.
+    const std::optional<Place> firstPlace = Walk(QFile::encodeName(first)).place();
+    const std::optional<Place> secondPlace = Walk(QFile::encodeName(second)).place();
+    if (firstPlace && secondPlace)
+        return *firstPlace == *secondPlace;
     return physical(first) == physical(second);
 }
 

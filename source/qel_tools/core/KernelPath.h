@@ -44,9 +44,11 @@ public:
     // the name never compares equal to the one without it. A byte of a folder's name that is not UTF-8 is
     // held as a lone surrogate (U+DC80 to U+DCFF), so that two such folders stay two; never a name to open.
     static QString physical(const QString& path);
-    // Whether two names are one file, whatever links or ".." steps lead to it: the same device and inode
-    // where the kernel finds both; where it does not find one of them (not there yet, removed, or refused),
-    // whether both name the same place (physical). Empty names are no file.
+    // Whether two names are one file, whatever links, mounts or ".." steps lead to it: the same device and
+    // inode where the kernel finds both; where it does not find one of them (not there yet, or removed), the
+    // same deepest folder that is there (device and inode, reached as the kernel reaches it, through links)
+    // and the same names below it, as bytes; where the kernel refuses one, whether both name the same place
+    // (physical). Empty names are no file.
     static bool sameFileOrPlace(const QString& first, const QString& second);
     // The name of `path` relative to `folder` (both absolute) that, joined to `folder`, reaches the
     // same file: as QDir::relativeFilePath gives it where that stays below the folder or no link is
