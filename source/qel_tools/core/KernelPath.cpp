@@ -87,7 +87,7 @@ public:
     QByteArray reached() const;
     // The deepest place the steps reached that is there, by its device and inode, and the names walked below
     // it, as bytes: one place however the file system names it (a bind mount shows one folder under two
-    // paths). Empty where the walk was refused or a ".." climbed above that place by text.
+    // paths). Empty where the walk was refused.
     std::optional<Place> place() const;
 
 private:
@@ -119,8 +119,8 @@ private:
     int mLinks = 0;
     const QList<QByteArray>* mTowards = nullptr;
     qsizetype mMatched = 0; // how many of mParts lead along mTowards
-    // The last place opened before the walk lost it, and how many of mParts name it; -1 once a ".." went
-    // above it by text.
+    // The last place opened before the walk lost it, and how many of mParts name it (-1: not lost). A ".."
+    // past a step that is not there is refused, so the parts below it never climb above that place.
     struct stat mLastThere
     {
     };
@@ -245,8 +245,6 @@ void Walk::pop()
         return;
     mParts.removeLast();
     mMatched = std::min(mMatched, mParts.size());
-    if (mFd < 0 && mParts.size() < mThereDepth)
-        mThereDepth = -1;
 }
 
 void Walk::setParts(QList<QByteArray> parts, qsizetype matched)
