@@ -202,12 +202,13 @@ int WrittenFile::openLog(const QString& subject, const QString& path, const QStr
         };
         if (::fstat(fd, &info) != 0)
             throwSystemError(path);
-        if (empty == EmptyFile::Refused && !made && info.st_size == 0)
+        if (empty == EmptyFile::Refused && !made && info.st_size == 0) {
             throw FileError(QStringLiteral("%1 names an empty file that is no log of this program, which the window "
                                            "may read (a texture of a model it opens) and the log would write into; "
                                            "name a file that is not there, and the log is made there")
                                 .arg(subject),
                             path, -1);
+        }
         confirmLog(subject, path, fd, readFiles, sizeLimit);
     } catch (...) {
         ::close(fd);

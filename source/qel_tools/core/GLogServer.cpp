@@ -96,12 +96,13 @@ bool GLogServer::appendTo(int descriptor)
     }
     QMutexLocker locker(&mMutex);
     if (mHolding) {
-        if (mHeldLeftOut > 0)
+        if (mHeldLeftOut > 0) {
             mHeld += QStringLiteral("WARN | %1 | %2 | %3 records left out: more than %4 bytes were held\n")
                          .arg(QTime::currentTime().toString(QStringLiteral("ss.zzz")),
                               QStringLiteral("GLogServer").rightJustified(mFacilityWidth, QLatin1Char(' ')),
                               QString::number(mHeldLeftOut), QString::number(kHeldBytes))
                          .toUtf8();
+        }
         fwrite(mHeld.constData(), 1, size_t(mHeld.size()), output);
         fflush(output);
         mHeld = QByteArray();
