@@ -996,11 +996,13 @@ TEST(PackingProgram, TheLogNeverWritesIntoAFileTheRunReads)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);
-        const ShellRun run = runInShell(temp.path(), QStringLiteral("exec \"$0\" ") + QLatin1String(c.words));
+        // Qt's own notes give the run records to write before any model is read.
+        const ShellRun run = runInShell(temp.path(), QStringLiteral("QT_LOGGING_RULES='*.debug=true' exec \"$0\" ")
+                                                         + QLatin1String(c.words));
         EXPECT_EQ(QFileInfo(texture).size(), 0);
         EXPECT_TRUE(run.printed.contains("loading 1/1")) << run.printed.toStdString();
         if (!*c.named) {
-            EXPECT_FALSE(run.printed.contains("--log names")) << run.printed.toStdString();
+            EXPECT_TRUE(contentsOf(temp.filePath(QStringLiteral("run.log"))).contains("DEBG | "));
             continue;
         }
         EXPECT_EQ(run.exitCode, 1) << run.printed.toStdString();
