@@ -28,6 +28,7 @@
 #include "packing_program/ProgressLines.h"
 #include "packing_report/PackingReport.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GFileName.h"
 #include "qel_tools/core/GLogServer.h"
@@ -39,6 +40,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -50,6 +52,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -187,12 +191,94 @@ void loadModel(GraphicsModelFile* file, const QString& path, int index, int coun
                                      .arg(ofNoType)));
 }
 
+// The file --log names. It is opened and judged before any model is read; its records are held in memory
+// until the run knows every file it reads, the textures its models name included, and it is written only
+// once it is judged again against all of them: an empty texture of the run is never written into.
+class LogFile
+{
+public:
+    // `inputs` and `project` (as loading fills it) say what the run reads.
+    void open(const QString& path, const QStringList& readFiles, const QStringList& inputs,
+              const QSharedPointer<Project>* project)
+    {
+        mFd = WrittenFile::openLogUnwritten(QStringLiteral("--log"), path, readFiles, &mMade);
+        mPath = path;
+        mInputs = inputs;
+        mProject = project;
+        theLogServer()->holdRecords();
+        theLogServer()->setGlobalLogLevel(GLogServer::AllLevels);
+    }
+
+    // Writes the held records, and what follows, to the file, unless it is one the run reads; throws that
+    // refusal, the file as it was.
+    void release()
+    {
+        if (mFd < 0)
+            return;
+        const int fd = std::exchange(mFd, -1);
+        QStringList readFiles = mInputs;
+        if (mProject && *mProject)
+            readFiles += WrittenFile::filesReadBy(**mProject);
+        try {
+            WrittenFile::confirmLog(QStringLiteral("--log"), mPath, fd, readFiles, 0);
+        } catch (...) {
+            theLogServer()->setGlobalLogLevel(0);
+            theLogServer()->dropHeld();
+            removeIfMade(fd);
+            ::close(fd);
+            throw;
+        }
+        if (!theLogServer()->appendTo(fd))
+            throw FileError(QString::fromLocal8Bit(std::strerror(errno)), mPath, -1);
+    }
+
+private:
+    // The file this run made, still under its name, goes again: a texture named so was not there.
+    void removeIfMade(int fd) const
+    {
+        struct stat open
+        {
+        };
+        struct stat named
+        {
+        };
+        const QByteArray name = QFile::encodeName(mPath);
+        if (mMade && ::fstat(fd, &open) == 0 && ::lstat(name.constData(), &named) == 0 && open.st_dev == named.st_dev
+            && open.st_ino == named.st_ino)
+            ::unlink(name.constData());
+    }
+
+    int mFd = -1;
+    bool mMade = false;
+    QString mPath;
+    QStringList mInputs;
+    const QSharedPointer<Project>* mProject = nullptr;
+};
+
+LogFile& theLogFile()
+{
+    static LogFile log;
+    return log;
+}
+
+// On the way out after a failure or a stop: the log takes its records where it may, or says why not.
+void releaseLogOnTheWayOut()
+{
+    try {
+        theLogFile().release();
+    } catch (const Error& error) {
+        QStringList lines = error.lines();
+        lines.first().prepend(PackingArguments::programName() + QStringLiteral(": "));
+        TerminalText::print(stderr, lines);
+    }
+}
+
 // The files the options name are the user's, not the run's output: inside the output folder (`folder`,
 // when the run has one) the run would meet a file none of its runs wrote there. Refused before the folder
-// is opened or a model read; then the log is opened, judged as the file it is (WrittenFile::openLog), never
-// one of `readFiles`.
+// is opened or a model read; then the log is opened, judged as the file it is (LogFile), never one of
+// `readFiles`.
 void startOptionFiles(const PackingArguments& arguments, const std::optional<QString>& folder,
-                      const QStringList& readFiles)
+                      const QStringList& readFiles, const QSharedPointer<Project>* project)
 {
     std::optional<QString> log = arguments.logFile();
     if (log == QLatin1String("-"))
@@ -209,10 +295,7 @@ void startOptionFiles(const PackingArguments& arguments, const std::optional<QSt
     }
     if (!log)
         return;
-    // Each run writes its log anew.
-    if (!theLogServer()->appendTo(WrittenFile::openLog(QStringLiteral("--log"), *log, readFiles, 0)))
-        throw FileError(QString::fromLocal8Bit(std::strerror(errno)), *log, -1);
-    theLogServer()->setGlobalLogLevel(GLogServer::AllLevels);
+    theLogFile().open(*log, readFiles, arguments.inputs(), project);
 }
 
 // Nothing here is undone, and every step of a list's undo history keeps a copy of the whole list: kept,
@@ -225,8 +308,10 @@ void keepNoUndoHistory(Project& project)
 
 // The project to pack: a saved one with its model files loaded, or a new one holding the models. A stop
 // request ends the loading between two models; the caller asks for it. The output folder, when one is
-// named, is opened, locked and checked before any model is read, and given back in `outputFolder`.
-QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shared_ptr<OutputFolder>* outputFolder)
+// named, is opened, locked and checked before any model is read, and given back in `outputFolder`. The
+// project is held in `loading` from the start, so that a failure knows which models and textures were read.
+QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shared_ptr<OutputFolder>* outputFolder,
+                                    QSharedPointer<Project>* loading)
 {
     const QStringList inputs = arguments.inputs();
     Project::LoadBudget budget;
@@ -240,6 +325,7 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shar
         } catch (const AbortedError&) {
             throw LoadStopped(projectFile);
         }
+        *loading = project;
         keepNoUndoHistory(*project);
         const QList<GraphicsModelFile*> files = project->graphicsModelFiles(true);
         for (int i = 0; i < files.size(); ++i) {
@@ -262,7 +348,7 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shar
                     .arg(TerminalText::shownName(Exporter::outputFolderPath(folder)),
                          TerminalText::shownName(projectFile)));
         startOptionFiles(arguments, namesNothing(folder) ? std::nullopt : std::optional<QString>(folder),
-                         QStringList{projectFile} + paths);
+                         QStringList{projectFile} + paths, loading);
         // The project's folder is refused where the kernel refuses it, as `-o` is (openOutputFolder).
         if (!namesNothing(folder))
             *outputFolder = Exporter::openOutputFolder(folder, paths);
@@ -283,10 +369,11 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shar
     // An output folder that is a model's own folder, and two models saved under one name, are refused
     // before any model is read.
     Exporter::checkModelNames(inputs);
-    startOptionFiles(arguments, arguments.outputDirectory(), inputs);
+    startOptionFiles(arguments, arguments.outputDirectory(), inputs, loading);
     if (const auto folder = arguments.outputDirectory())
         *outputFolder = Exporter::openOutputFolder(*folder, inputs);
     auto project = QSharedPointer<Project>::create();
+    *loading = project;
     keepNoUndoHistory(*project);
     for (int i = 0; i < inputs.size() && gStopSignal.load() == 0; ++i) {
         auto* file = new GraphicsModelFile(project.data());
@@ -300,6 +387,28 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shar
     }
     return project;
 }
+
+#ifdef VX_WITH_WRITE_SEAM
+// For tests of the program as a process: VX_TEST_WRITE_SEAM="STEP:NAME:TARGET" makes NAME a link to TARGET
+// at that step of a judged write ("resolve" or "replace"), as another process may. Never in a shipped build.
+void installWriteSeam()
+{
+    const QStringList seam = qEnvironmentVariable("VX_TEST_WRITE_SEAM").split(QLatin1Char(':'));
+    if (seam.size() != 3)
+        return;
+    const FileTools::WriteStep step = seam.at(0) == QLatin1String("resolve") ? FileTools::WriteStep::BeforeNameResolved
+                                                                             : FileTools::WriteStep::BeforeReplacing;
+    const QByteArray name = QFile::encodeName(seam.at(1));
+    const QByteArray target = QFile::encodeName(seam.at(2));
+    FileTools::setWriteSeam([step, name, target](FileTools::WriteStep at, const QString&) {
+        if (at != step)
+            return;
+        ::unlink(name.constData());
+        if (::symlink(target.constData(), name.constData()) != 0)
+            std::abort();
+    });
+}
+#endif
 
 } // namespace
 
@@ -317,6 +426,9 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     handleStopSignals(requestStop, true);
+#ifdef VX_WITH_WRITE_SEAM
+    installWriteSeam();
+#endif
     QCoreApplication::setApplicationName(PackingArguments::programName());
     // Textures of 8k and more exceed Qt's default guard against huge images; memory is checked
     // where images are allocated.
@@ -351,9 +463,13 @@ int main(int argc, char* argv[])
     try {
         if (const auto threads = arguments.threads())
             QThreadPool::globalInstance()->setMaxThreadCount(*threads);
-        project = loadProject(arguments, &outputFolder);
-        if (gStopSignal.load() != 0)
+        project = loadProject(arguments, &outputFolder, &project);
+        if (gStopSignal.load() != 0) {
+            releaseLogOnTheWayOut();
             return stopped(&outputFolder);
+        }
+        // Every file the run reads is known now.
+        theLogFile().release();
         OutputSettings* settings = project->outputSettings();
         if (const auto folder = arguments.outputDirectory())
             settings->setOutputDirectory(*folder);
@@ -372,16 +488,20 @@ int main(int argc, char* argv[])
             settings->setEmbedMedia(true);
         settings->checkValues();
         if (const auto path = arguments.saveProject()) {
-            // Checked again now that the textures the models name are known.
-            WrittenFile::check(QStringLiteral("--save-project"), *path, WrittenFile::Use::Project,
-                               arguments.inputs() + WrittenFile::filesReadBy(*project));
+            // Checked again now that the textures the models name are known; what is written is the file
+            // judged, whatever its name leads to by then.
+            const FileTools::FileIdentity judged = WrittenFile::check(
+                QStringLiteral("--save-project"), *path, WrittenFile::Use::Project,
+                arguments.inputs() + WrittenFile::filesReadBy(*project));
             project->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(*path));
-            DataModelWriter().writeToFile(project.data());
+            DataModelWriter().writeToFile(project.data(), judged);
             say(QStringLiteral("saved ") + TerminalText::shownName(project->filename()->value().path()));
         }
     } catch (const LoadStopped&) {
+        releaseLogOnTheWayOut();
         return stopped(&outputFolder);
     } catch (const Error& error) {
+        releaseLogOnTheWayOut();
         if (!outputFolder)
             return fail(error);
         // The folder was opened before the failure: what opening it did is told all the same.

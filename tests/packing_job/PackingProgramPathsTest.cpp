@@ -942,6 +942,77 @@ TEST(PackingProgram, AFileAnOptionWritesIsJudgedByWhatItIsNotByItsName)
     }
 }
 
+// Regression: --save-project naming a project, the name made a link to the run's model after the check and
+// before the write (another process's doing), replaced the model by the project's text, said "saved" and
+// then failed reading the model. The save writes the file it judged or nothing: the model stays byte for
+// byte, nothing is said saved, and the run fails naming the file. The name is changed through the program's
+// test seam, at each step of the write.
+TEST(PackingProgram, ASaveWritesTheFileItJudgedOrNothing)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const QString model = temp.filePath(QStringLiteral("model.fbx"));
+    const QByteArray modelBytes = contentsOf(model);
+    const QString saved = temp.filePath(QStringLiteral("s.vx3d"));
+    for (const char* step : {"resolve", "replace"}) {
+        SCOPED_TRACE(step);
+        QFile::remove(saved);
+        writeBytes(saved, "<?xml version=\"1.0\"?>\n<vellumix3d_project version=\"1.0\"/>\n");
+        const ProgramRun run = runProgram(
+            {QStringLiteral("--save-project"), QStringLiteral("s.vx3d"), QStringLiteral("-o"), QStringLiteral("out"),
+             QStringLiteral("model.fbx")},
+            temp.path(), 0, {},
+            {{QStringLiteral("VX_TEST_WRITE_SEAM"), QLatin1String(step) + QStringLiteral(":s.vx3d:model.fbx")}});
+        EXPECT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Failed to write "))
+                    && run.err.contains(QStringLiteral("s.vx3d: ")))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains(QStringLiteral("saved"))) << run.out.toStdString();
+        EXPECT_EQ(contentsOf(model), modelBytes);
+    }
+}
+
+// Regression: --log naming an empty texture of the run, by its name, through a link, or as the standard
+// input the texture was given as, wrote the log into it, and the run then blamed the texture. The log's
+// records wait until the run knows every file it reads: such a log is refused, naming it, and the texture
+// stays empty; an empty file the run does not read is taken for the log.
+TEST(PackingProgram, TheLogNeverWritesIntoAFileTheRunReads)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const QString texture = temp.filePath(QStringLiteral("textures/cube_basecolor.png"));
+    writeBytes(texture, QByteArray());
+    ASSERT_TRUE(QFile::link(texture, temp.filePath(QStringLiteral("t.log"))));
+    writeBytes(temp.filePath(QStringLiteral("run.log")), QByteArray());
+    const struct
+    {
+        const char* words; // after the program's name
+        const char* named; // the file the refusal names; empty: the log is written to run.log
+    } cases[] = {
+        {"--log textures/cube_basecolor.png -o out model.fbx", "textures/cube_basecolor.png"},
+        {"--log t.log -o out model.fbx", "t.log"},
+        {"--log /proc/self/fd/0 -o out model.fbx < textures/cube_basecolor.png", "/proc/self/fd/0"},
+        {"--log run.log -o out model.fbx", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        // Qt's own notes give the run records to write before any model is read.
+        const ShellRun run = runInShell(temp.path(), QStringLiteral("QT_LOGGING_RULES='*.debug=true' exec \"$0\" ")
+                                                         + QLatin1String(c.words));
+        EXPECT_EQ(QFileInfo(texture).size(), 0);
+        EXPECT_TRUE(run.printed.contains("loading 1/1")) << run.printed.toStdString();
+        if (!*c.named) {
+            EXPECT_TRUE(contentsOf(temp.filePath(QStringLiteral("run.log"))).contains("DEBG | "));
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << run.printed.toStdString();
+        EXPECT_TRUE(run.printed.contains(QByteArray(c.named)
+                                         + ": --log names a file of the run, which it would write "
+                                           "over"))
+            << run.printed.toStdString();
+    }
+}
+
 // Regression: a texture whose stored name holds a backslash ("a\t.png", that file there) was read as
 // "a/t.png", a name the model's scene was not built with, and the folder search packed another file of the
 // name "t.png", with only a warning. The texture is read by the name the scene found it under.

@@ -329,6 +329,74 @@ TEST_F(FileToolsTest, WriteAllThroughLinkKeepsLinkAndPermissions)
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// Regression: a save handed the name it had checked to the write, which followed it again: the name made a
+// link to a model (or the model's other name) between the check and the write, the model was replaced by
+// what was saved. The write writes the file judged or nothing: the model stays as it was, the Error names the
+// file, and no temporary file is left; the name left as the other process made it.
+TEST_F(FileToolsTest, AJudgedWriteWritesTheFileJudgedOrNothing)
+{
+    const QString model = path(QStringLiteral("model.fbx"));
+    const QString saved = path(QStringLiteral("s.vx3d"));
+    const QString other = path(QStringLiteral("elsewhere/s.vx3d"));
+    put(other, "their project");
+    using Step = FileTools::WriteStep;
+    const auto makeLink = [&] {
+        QFile::remove(saved);
+        ASSERT_TRUE(QFile::link(model, saved));
+    };
+    const auto makeHardLink = [&] {
+        QFile::remove(saved);
+        ASSERT_EQ(::link(QFile::encodeName(model).constData(), QFile::encodeName(saved).constData()), 0);
+    };
+    const struct
+    {
+        const char* what;
+        bool thereBefore;
+        Step step;
+        std::function<void()> change;
+    } cases[] = {
+        {"a link to the model, before the name is resolved", true, Step::BeforeNameResolved, makeLink},
+        {"a link to the model, before the file is replaced", true, Step::BeforeReplacing, makeLink},
+        {"the model's other name, before the name is resolved", true, Step::BeforeNameResolved, makeHardLink},
+        {"the model's other name, before the file is replaced", true, Step::BeforeReplacing, makeHardLink},
+        {"a link to the model where nothing was", false, Step::BeforeReplacing, makeLink},
+        {"a link to a file elsewhere where a link to the project was", true, Step::BeforeNameResolved,
+         [&] {
+             QFile::remove(saved);
+             ASSERT_TRUE(QFile::link(other, saved));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(model, "the model");
+        QFile::remove(saved);
+        if (c.thereBefore)
+            put(saved, "the project");
+        const FileTools::FileIdentity judged = FileTools::identityOf(saved);
+        FileTools::setWriteSeam([&](Step step, const QString&) {
+            if (step == c.step)
+                c.change();
+        });
+        const QString text = errorText([&] { FileTools::writeAll(saved, "saved", FileTools::Binary, judged); });
+        FileTools::setWriteSeam({});
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to write %1: ").arg(saved))) << qPrintable(text);
+        EXPECT_EQ(contentOf(model), QByteArray("the model"));
+        EXPECT_EQ(contentOf(other), QByteArray("their project"));
+        EXPECT_EQ(QDir(mTemp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  (QStringList{QStringLiteral("model.fbx"), QStringLiteral("s.vx3d")}));
+    }
+
+    // Unchanged, the file judged is replaced; through a link, the file the link leads to.
+    put(saved, "the project");
+    FileTools::writeAll(saved, "saved", FileTools::Binary, FileTools::identityOf(saved));
+    EXPECT_EQ(contentOf(saved), QByteArray("saved"));
+    const QString link = path(QStringLiteral("link.vx3d"));
+    ASSERT_TRUE(QFile::link(other, link));
+    FileTools::writeAll(link, "saved", FileTools::Binary, FileTools::identityOf(link));
+    EXPECT_EQ(contentOf(other), QByteArray("saved"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
 TEST_F(FileToolsTest, CopyFileCopiesBytesAndFailsBeforeTouchingTarget)
 {
     put(path(QStringLiteral("src.bin")), "bytes");

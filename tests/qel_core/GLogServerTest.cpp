@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -143,6 +144,38 @@ TEST_F(LogLines, NewOutputFileStartsEmpty)
     const QStringList got = lines();
     ASSERT_EQ(got.size(), 1);
     EXPECT_TRUE(got[0].endsWith(QStringLiteral("new")));
+}
+
+// Records held while the log's file may not be written yet reach it first, in order, once it is given; held
+// records forgotten never reach the terminal or a file.
+TEST_F(LogLines, HeldRecordsReachTheFileGivenLaterFirst)
+{
+    const QString later = dir.filePath(QStringLiteral("later.log"));
+    const auto appendTo = [this](const QString& file) {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        ASSERT_TRUE(server.appendTo(fd));
+    };
+    server.holdRecords();
+    server.logMessage("f", WARN, QStringLiteral("held first"));
+    server.logMessage("f", WARN, QStringLiteral("held second"));
+    EXPECT_TRUE(lines().isEmpty());
+    appendTo(later);
+    server.logMessage("f", WARN, QStringLiteral("written"));
+    QFile read(later);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    const QStringList got = QString::fromUtf8(read.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_TRUE(got[0].endsWith(QStringLiteral("held first")) && got[1].endsWith(QStringLiteral("held second"))
+                && got[2].endsWith(QStringLiteral("written")));
+
+    server.holdRecords();
+    server.logMessage("f", WARN, QStringLiteral("forgotten"));
+    server.dropHeld();
+    const QString dropped = dir.filePath(QStringLiteral("dropped.log"));
+    appendTo(dropped);
+    QFile none(dropped);
+    ASSERT_TRUE(none.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(none.readAll().isEmpty());
 }
 
 // Standard error is redirected into a file for the duration of one call.

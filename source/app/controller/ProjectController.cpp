@@ -13,6 +13,7 @@
 #include "model/scene/Texture.h"
 #include "model/scene/TextureFbx.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/TerminalText.h"
@@ -408,11 +409,12 @@ void ProjectController::saveProject(const QString& fileName)
         throw Error(QStringLiteral("No project to save"));
     // A file chosen to be replaced is replaced only by what it is, a project, and never when it is one of
     // the files the project reads.
-    WrittenFile::check(QString(), fileName, WrittenFile::Use::Project, WrittenFile::filesReadBy(*mProject));
+    const FileTools::FileIdentity judged = WrittenFile::check(QString(), fileName, WrittenFile::Use::Project,
+                                                              WrittenFile::filesReadBy(*mProject));
     mProject->textureFiles()->scanProjectRemoveUnusedMappings(mProject.data());
     mProject->customTextures()->deleteUnusedCustomTextures(mProject.data());
     mProject->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(fileName));
-    DataModelWriter().writeToFile(mProject.data());
+    DataModelWriter().writeToFile(mProject.data(), judged);
     mProject->undoStack()->setClean();
 }
 

@@ -133,7 +133,8 @@ QString programName(char** argv)
 // The diagnostic log goes to the program's own file in its state folder, to the file "--log" names, or
 // to standard error for "--log -". Returns the file, empty for standard error; throws when the file
 // cannot be written, or may not be: a log is written only where it takes nothing's place (WrittenFile),
-// never over a file the command line names, a model, an image or a project, whatever its name.
+// never over a file the command line names, a model, an image or a project, whatever its name, and never
+// into an empty file it did not make.
 QString startLog(const GCommandLine& commandLine)
 {
     const QStringList asked = commandLine.values(LogOption);
@@ -147,7 +148,11 @@ QString startLog(const GCommandLine& commandLine)
     } else {
         path = FileTools::absoluteFromCurrentFolder(asked.last());
     }
-    const int log = WrittenFile::openLog(QStringLiteral("--log"), path, commandLine.files(), LogSizeLimit);
+    // The window reads models opened later and their textures, of any name: an empty file it did not make
+    // may be one of them. Its own log in its own folder is its own.
+    const int log = WrittenFile::openLog(QStringLiteral("--log"), path, commandLine.files(), LogSizeLimit,
+                                         asked.isEmpty() ? WrittenFile::EmptyFile::Taken
+                                                         : WrittenFile::EmptyFile::Refused);
     if (!theLogServer()->appendTo(log))
         throw FileError(QString::fromLocal8Bit(std::strerror(errno)), path, -1);
     return path;

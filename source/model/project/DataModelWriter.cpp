@@ -35,12 +35,28 @@ QByteArray DataModelWriter::toBytes(Project* project, const QString& path)
     }
 }
 
-void DataModelWriter::writeToFile(Project* project)
+namespace {
+
+QString pathToWrite(Project* project)
 {
     const QString path = project->filename()->value();
     if (path.isEmpty())
         throw Error(QCoreApplication::translate("DataModelWriter", "No filename set on project"));
+    return path;
+}
+
+} // namespace
+
+void DataModelWriter::writeToFile(Project* project)
+{
+    const QString path = pathToWrite(project);
     FileTools::writeAll(path, toBytes(project, path), FileTools::Binary);
+}
+
+void DataModelWriter::writeToFile(Project* project, const FileTools::FileIdentity& judged)
+{
+    const QString path = pathToWrite(project);
+    FileTools::writeAll(path, toBytes(project, path), FileTools::Binary, judged);
 }
 
 } // namespace vx

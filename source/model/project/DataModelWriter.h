@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qel_tools/core/FileTools.h"
 #include "qel_tools/property/PropertyXMLWriter.h"
 
 #include <QByteArray>
@@ -21,6 +22,9 @@ public:
     // Writes to the path in the project's "filename". The file is replaced only once all bytes are
     // written, so a failed save leaves the previous file intact. Throws Error.
     void writeToFile(Project* project);
+    // The same, into the file a check judged (FileTools::writeAll): where the name leads elsewhere by the
+    // time of the write, nothing is written and the Error says so.
+    void writeToFile(Project* project, const FileTools::FileIdentity& judged);
     // The bytes writeToFile writes for a project file at `path`. A name that XML cannot hold (a control
     // character, a lone surrogate) throws an Error naming the file, the name and the character: saved
     // without it, the name would read back as another file or folder.

@@ -161,7 +161,8 @@ QString WrittenFile::kindOf(const QByteArray& start)
     return QString();
 }
 
-void WrittenFile::check(const QString& subject, const QString& path, Use use, const QStringList& readFiles)
+FileTools::FileIdentity WrittenFile::check(const QString& subject, const QString& path, Use use,
+                                           const QStringList& readFiles)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat info
@@ -169,7 +170,7 @@ void WrittenFile::check(const QString& subject, const QString& path, Use use, co
     };
     // A file not there is made by the write, whose failures name their cause.
     if (::stat(name.constData(), &info) != 0)
-        return;
+        return {};
     std::optional<QByteArray> start;
     // Only a regular file is opened: opening a device may act, a pipe's bytes are another's.
     if (S_ISREG(info.st_mode)) {
@@ -182,9 +183,41 @@ void WrittenFile::check(const QString& subject, const QString& path, Use use, co
         }
     }
     judge(subject, path, info, start, use, readFiles);
+    return FileTools::identityFrom(info);
 }
 
 int WrittenFile::openLog(const QString& subject, const QString& path, const QStringList& readFiles, qint64 sizeLimit)
+{
+    return openLog(subject, path, readFiles, sizeLimit, EmptyFile::Taken);
+}
+
+int WrittenFile::openLog(const QString& subject, const QString& path, const QStringList& readFiles, qint64 sizeLimit,
+                         EmptyFile empty)
+{
+    bool made = false;
+    const int fd = openLogUnwritten(subject, path, readFiles, &made);
+    try {
+        struct stat info
+        {
+        };
+        if (::fstat(fd, &info) != 0)
+            throwSystemError(path);
+        if (empty == EmptyFile::Refused && !made && info.st_size == 0) {
+            throw FileError(QStringLiteral("%1 names an empty file that is no log of this program, which the window "
+                                           "may read (a texture of a model it opens) and the log would write into; "
+                                           "name a file that is not there, and the log is made there")
+                                .arg(subject),
+                            path, -1);
+        }
+        confirmLog(subject, path, fd, readFiles, sizeLimit);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    return fd;
+}
+
+int WrittenFile::openLogUnwritten(const QString& subject, const QString& path, const QStringList& readFiles, bool* made)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat info
@@ -196,11 +229,13 @@ int WrittenFile::openLog(const QString& subject, const QString& path, const QStr
     // Opened to read as well: the file opened is the one judged. A file is made only where nothing stands
     // under the name: a link that leads nowhere is not followed to make a file wherever it points.
     constexpr int flags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    *made = false;
     int fd = ::open(name.constData(), flags);
     if (fd < 0 && errno == ENOENT) {
         fd = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0600);
         if (fd < 0 && errno == EEXIST)
             throw FileError(QStringLiteral("%1 names a link to a file that is not there").arg(subject), path, -1);
+        *made = fd >= 0;
     }
     if (fd < 0)
         throwSystemError(path);
@@ -208,14 +243,25 @@ int WrittenFile::openLog(const QString& subject, const QString& path, const QStr
         if (::fstat(fd, &info) != 0)
             throwSystemError(path);
         judge(subject, path, info, startOf(fd), Use::Log, readFiles);
-        // Several windows of the program may write at once: appending keeps each record whole.
-        if ((info.st_size > sizeLimit && ::ftruncate(fd, 0) != 0) || ::fcntl(fd, F_SETFL, O_APPEND) != 0)
-            throwSystemError(path);
     } catch (...) {
         ::close(fd);
         throw;
     }
     return fd;
+}
+
+void WrittenFile::confirmLog(const QString& subject, const QString& path, int fd, const QStringList& readFiles,
+                             qint64 sizeLimit)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0)
+        throwSystemError(path);
+    judge(subject, path, info, startOf(fd), Use::Log, readFiles);
+    // Several windows of the program may write at once: appending keeps each record whole.
+    if ((info.st_size > sizeLimit && ::ftruncate(fd, 0) != 0) || ::fcntl(fd, F_SETFL, O_APPEND) != 0)
+        throwSystemError(path);
 }
 
 QStringList WrittenFile::filesReadBy(const Project& project)

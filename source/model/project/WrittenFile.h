@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qel_tools/core/FileTools.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -33,14 +35,34 @@ public:
     // for the window's save: "the file chosen is ..."), when
     // the file there may not be written for `use`: a folder or no regular file, one of `readFiles`
     // (the models, textures and projects the run reads), or a file that holds something else than
-    // the kind `use` writes. A file that is not there passes: the write says why when it fails.
-    static void check(const QString& subject, const QString& path, Use use, const QStringList& readFiles);
+    // the kind `use` writes. A file that is not there passes: the write says why when it fails. Gives the
+    // file judged, for the write to write only that (FileTools::writeAll).
+    static FileTools::FileIdentity check(const QString& subject, const QString& path, Use use,
+                                         const QStringList& readFiles);
 
     // Opens the log at path (made when it is not there) and judges the file opened as check does, so
     // that what is judged is what is written. The log is emptied first when it holds more than
     // `sizeLimit` bytes (0: each run writes it anew). Gives the descriptor, open for appending; throws
     // FileError naming path with the system's cause, or check's.
     static int openLog(const QString& subject, const QString& path, const QStringList& readFiles, qint64 sizeLimit);
+    // The same for a run that may read files it does not know yet (the window opens models later, with
+    // textures of any name): an empty file that this call did not make may be one of them, and is refused
+    // when `empty` says so.
+    enum class EmptyFile
+    {
+        Taken,
+        Refused,
+    };
+    static int openLog(const QString& subject, const QString& path, const QStringList& readFiles, qint64 sizeLimit,
+                       EmptyFile empty);
+    // openLog in two steps, for a run that learns the rest of the files it reads (the textures its models
+    // name) before it writes a record: the log is opened, made when nothing is there (`made` then set), and
+    // judged against `readFiles`, and nothing is written to it; confirmLog judges the file open at `fd`
+    // again, against every file the run reads, and readies it for appending, emptied when it holds more than
+    // `sizeLimit` bytes. Both throw as openLog; the descriptor stays the caller's.
+    static int openLogUnwritten(const QString& subject, const QString& path, const QStringList& readFiles, bool* made);
+    static void confirmLog(const QString& subject, const QString& path, int fd, const QStringList& readFiles,
+                           qint64 sizeLimit);
 
     // The files a project reads besides its own file: its model files and the textures of the loaded
     // ones, the mapped and the custom textures.

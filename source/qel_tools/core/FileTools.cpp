@@ -10,7 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdlib>
@@ -19,7 +19,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 
 namespace vx {
 
@@ -39,19 +41,6 @@ Error fileError(const char* text, const QString& path, const QString& reason)
 Error writeError(const QString& path, const QString& reason)
 {
     return fileError(QT_TRANSLATE_NOOP("FileTools", "Failed to write %1: %2"), path, reason);
-}
-
-// The temporary file and rename of writeAll would replace a file the user made read-only; a plain
-// open would refuse. Keep that protection: try to open the existing file for writing without
-// truncating it, and report the system's reason if that fails.
-void refuseUnwritableTarget(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return;
-    QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw writeError(path, probe.errorString());
 }
 
 Error loadError(const QString& path, const QString& reason)
@@ -100,6 +89,12 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return mFd; }
+    void reset(int fd)
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+        mFd = fd;
+    }
 
 private:
     int mFd;
@@ -232,45 +227,249 @@ QByteArray FileTools::readAll(const QString& path, OpenMode mode)
     return data;
 }
 
-void FileTools::writeAll(const QString& path, const QByteArray& data, OpenMode mode)
+namespace {
+
+FileTools::WriteSeam& writeSeam()
 {
-    // The folders still to be made are made step by step where the kernel takes their names (QDir::mkpath
-    // cleans "link/.." away and makes them beside the link); a write that fails leaves none of them behind,
-    // and never removes one it did not make.
+    static FileTools::WriteSeam seam;
+    return seam;
+}
+
+[[noreturn]] void throwWriteError(const QString& path, int error)
+{
+    throw writeError(path, systemReason(error));
+}
+
+// The place a write replaces: the folder its name leads to, held open, and the last name in it; a link
+// at the end of the name is followed, as far as the kernel follows links, so that a save through a
+// link replaces the file the link leads to and keeps the link.
+struct WritePlace
+{
+    Descriptor folder{-1};
+    QByteArray name;
+    struct stat info
+    {
+    };
+    bool there = false;
+
+    // What stands under the name now, a link not followed: 0, or the errno of the look.
+    int look()
+    {
+        if (::fstatat(folder.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            there = true;
+            return 0;
+        }
+        there = false;
+        return errno == ENOENT ? 0 : errno;
+    }
+    FileTools::FileIdentity identity() const
+    {
+        return there ? FileTools::identityFrom(info) : FileTools::FileIdentity();
+    }
+};
+
+// Opens the folder `folderName` (taken in `from`) for WritePlace; false with errno set when it cannot.
+bool holdFolder(WritePlace* place, int from, const QByteArray& folderName)
+{
+    const int folder = ::openat(from, folderName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    place->folder.reset(folder);
+    return true;
+}
+
+// The folder part and the last name of a name given as bytes; the name is empty where the name ends as a
+// folder does ("/", ".", "..", a last slash): no file is written there.
+std::pair<QByteArray, QByteArray> splitName(const QByteArray& given)
+{
+    const qsizetype slash = given.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : given.left(slash);
+    const QByteArray name = given.mid(slash + 1);
+    if (name == "." || name == "..")
+        return {folder, QByteArray()};
+    return {folder, name};
+}
+
+void placeOf(const QString& path, WritePlace& place)
+{
+    const QByteArray given = QFile::encodeName(path);
+    QByteArray folder;
+    QByteArray name;
+    std::tie(folder, name) = splitName(given);
+    if (name.isEmpty())
+        throwWriteError(path, EISDIR);
+    if (!holdFolder(&place, AT_FDCWD, folder))
+        throwWriteError(path, errno);
+    place.name = name;
+    // The kernel follows 40 links in one name.
+    for (int links = 0;; ++links) {
+        if (const int error = place.look())
+            throwWriteError(path, error);
+        if (!place.there && links > 0)
+            throw writeError(path, QStringLiteral("a link to a file that is not there"));
+        if (!place.there || !S_ISLNK(place.info.st_mode))
+            return;
+        if (links == 40)
+            throwWriteError(path, ELOOP);
+        QByteArray target(qsizetype(KernelPath::kMaxBytes) + 1, Qt::Uninitialized);
+        const ssize_t size = ::readlinkat(place.folder.get(), place.name.constData(), target.data(),
+                                          size_t(target.size()));
+        if (size < 0)
+            throwWriteError(path, errno);
+        target.truncate(size);
+        std::tie(folder, name) = splitName(target);
+        if (name.isEmpty())
+            throwWriteError(path, EISDIR);
+        if (!holdFolder(&place, place.folder.get(), folder))
+            throwWriteError(path, errno);
+        place.name = name;
+    }
+}
+
+// Makes a temporary file of its own in the place's folder; its name in *name.
+int makeTemporaryFile(const WritePlace& place, mode_t mode, QByteArray* name)
+{
+    // Short, so that a name the folder just takes still gets its temporary file.
+    const QByteArray stem = "." + place.name.left(32) + ".";
+    for (int attempt = 0;; ++attempt) {
+        *name = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::openat(place.folder.get(), name->constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST || attempt == 100)
+            return fd;
+    }
+}
+
+bool writeWhole(int fd, const QByteArray& data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+void writeInPlace(const QString& path, const QByteArray& data, const FileTools::FileIdentity* judged)
+{
+    if (judged && writeSeam())
+        writeSeam()(FileTools::WriteStep::BeforeNameResolved, path);
+    WritePlace place;
+    placeOf(path, place);
+    const FileTools::FileIdentity found = place.identity();
+    if (judged && found != *judged)
+        throw writeError(path, QStringLiteral("the name leads to another file than the one checked before the "
+                                              "write; nothing was written"));
+    if (place.there && S_ISDIR(place.info.st_mode))
+        throwWriteError(path, EISDIR);
+    if (place.there && !S_ISREG(place.info.st_mode))
+        throw writeError(path, kindReason(place.info.st_mode));
+    // The rename would replace a file the user made read-only, which a plain open refuses: so is it here.
+    if (place.there) {
+        const int probe = ::openat(place.folder.get(), place.name.constData(),
+                                   O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0)
+            throwWriteError(path, errno);
+        ::close(probe);
+    }
+
+    QByteArray temporary;
+    const Descriptor file(makeTemporaryFile(place, 0666, &temporary));
+    if (file.get() < 0)
+        throwWriteError(path, errno);
+    try {
+        // The file replaced keeps its permissions.
+        if (place.there && ::fchmod(file.get(), place.info.st_mode & 07777) != 0)
+            throwWriteError(path, errno);
+        // Until the rename the previous file is untouched: a full disk fails here.
+        if (!writeWhole(file.get(), data) || ::fsync(file.get()) != 0)
+            throwWriteError(path, errno);
+        if (judged && writeSeam())
+            writeSeam()(FileTools::WriteStep::BeforeReplacing, path);
+        // The entry is still the one resolved; what changes it after this look is replaced, never written
+        // through: a rename does not follow a link.
+        if (const int error = place.look())
+            throwWriteError(path, error);
+        if (place.identity() != found)
+            throw writeError(path, QStringLiteral("the file was replaced while it was written; nothing was "
+                                                  "written"));
+        int renamed = -1;
+        if (!found.there) {
+            // Where nothing stood, nothing put there since is replaced.
+            renamed = ::renameat2(place.folder.get(), temporary.constData(), place.folder.get(), place.name.constData(),
+                                  RENAME_NOREPLACE);
+            if (renamed != 0 && errno == EEXIST)
+                throw writeError(path, QStringLiteral("a file was put under the name while it was written; "
+                                                      "nothing was written"));
+        }
+        if (renamed != 0
+            && ::renameat(place.folder.get(), temporary.constData(), place.folder.get(), place.name.constData()) != 0)
+            throwWriteError(path, errno);
+    } catch (...) {
+        ::unlinkat(place.folder.get(), temporary.constData(), 0);
+        throw;
+    }
+}
+
+// The folders still to be made are made step by step where the kernel takes their names (QDir::mkpath
+// cleans "link/.." away and makes them beside the link); a write that fails leaves none of them behind,
+// and never removes one it did not make.
+void writeMakingFolders(const QString& path, const QByteArray& data, const FileTools::FileIdentity* judged)
+{
     int madeError = 0;
     QString failedAt;
     MadeFolders made = MadeFolders::make(KernelPath::folderOf(path), &madeError, &failedAt);
     try {
-        // The open that would follow fails for a folder not there: the cause is the step that failed.
+        // The write that would follow fails for a folder not there: the cause is the step that failed.
         if (madeError != 0)
             throw writeError(path, MadeFolders::whyNotMade(madeError, failedAt));
-        refuseUnwritableTarget(path);
-
-        // QSaveFile makes its temporary file in the folder its name gives cleaned ("link/.." dropped by
-        // text): it is handed the same file named without "..", as the kernel goes the steps.
-        const bool climbs = path.split(QLatin1Char('/')).contains(QLatin1String(".."));
-        QSaveFile file(climbs ? KernelPath::resolved(path) : path);
-        if (!file.open(withTextFlag(QIODevice::WriteOnly, mode)))
-            throw writeError(path, file.errorString());
-        // The explicit flush matters: data smaller than the write buffer only reaches the disk in
-        // commit(), and commit() does not notice when that last flush fails (a full disk), so it would
-        // rename a cut-off file over the good one.
-        errno = 0;
-        if (file.write(data) != data.size() || !file.flush()) {
-            // Qt reports a short write (a full disk, a file size limit) as "Unknown error": the system's
-            // reason is the failed write's errno.
-            const int error = errno;
-            const QString reason = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
-            file.cancelWriting();
-            throw writeError(path, reason);
-        }
-        // commit() syncs and renames; until it succeeds the previous file is untouched.
-        if (!file.commit())
-            throw writeError(path, file.errorString());
+        writeInPlace(path, data, judged);
     } catch (...) {
         made.removeEmpty();
         throw;
     }
+}
+
+} // namespace
+
+// On this system the text mode writes the bytes as they are.
+void FileTools::writeAll(const QString& path, const QByteArray& data, OpenMode /*mode*/)
+{
+    writeMakingFolders(path, data, nullptr);
+}
+
+void FileTools::writeAll(const QString& path, const QByteArray& data, OpenMode /*mode*/, const FileIdentity& judged)
+{
+    writeMakingFolders(path, data, &judged);
+}
+
+FileTools::FileIdentity FileTools::identityOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return FileTools::identityFrom(info);
+}
+
+FileTools::FileIdentity FileTools::identityFrom(const struct stat& info)
+{
+    return {true, quint64(info.st_dev), quint64(info.st_ino), quint32(info.st_mode & S_IFMT),
+            qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+}
+
+void FileTools::setWriteSeam(WriteSeam seam)
+{
+    writeSeam() = std::move(seam);
 }
 
 void FileTools::copyFile(const QString& source, const QString& target)

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+struct stat;
 
 namespace vx {
 
@@ -53,6 +56,45 @@ public:
     // temporary file beside the target, which is renamed over it only once everything is written,
     // so a failure (a full disk) leaves the previous file as it was.
     static void writeAll(const QString& path, const QByteArray& data, OpenMode mode);
+
+    // The file a check judged: its device and inode, or that nothing stood under the name. A file removed
+    // gives its inode to the next one made, a link too: its kind and the time of its last change (in
+    // nanoseconds) tell them apart, and tell a file changed since.
+    struct FileIdentity
+    {
+        bool there = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        quint32 kind = 0;
+        qint64 changed = 0;
+
+        bool operator==(const FileIdentity& other) const
+        {
+            return there == other.there && device == other.device && inode == other.inode && kind == other.kind
+                   && changed == other.changed;
+        }
+        bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+    };
+    // What `path` leads to now, links followed.
+    static FileIdentity identityOf(const QString& path);
+    // What the kernel says of a file (a `struct stat`).
+    static FileIdentity identityFrom(const struct stat& info);
+    // writeAll into the file that was judged, whatever is done to its name meanwhile: the name is resolved
+    // once (a link at its end followed), the folder it leads to is held, the temporary file made there and
+    // renamed onto that folder's entry, which replaces whatever stands there and never follows a link. When
+    // the entry is no longer `judged` (another file, a link, something where nothing was), nothing is
+    // written and an Error names the file.
+    static void writeAll(const QString& path, const QByteArray& data, OpenMode mode, const FileIdentity& judged);
+
+    // Where a judged write lets a test change the name it writes, as another process may.
+    enum class WriteStep
+    {
+        BeforeNameResolved,
+        BeforeReplacing,
+    };
+    using WriteSeam = std::function<void(WriteStep step, const QString& path)>;
+    // For tests: `seam` is called at each step of every judged write until it is cleared (an empty one).
+    static void setWriteSeam(WriteSeam seam);
 
     static void copyFile(const QString& source, const QString& target);
     // Copies every non-hidden file below sourceDir into targetDir, keeping the relative paths.

@@ -94,10 +94,39 @@ bool GLogServer::appendTo(int descriptor)
         errno = cause;
         return false;
     }
+    QMutexLocker locker(&mMutex);
+    if (mHolding) {
+        if (mHeldLeftOut > 0) {
+            mHeld += QStringLiteral("WARN | %1 | %2 | %3 records left out: more than %4 bytes were held\n")
+                         .arg(QTime::currentTime().toString(QStringLiteral("ss.zzz")),
+                              QStringLiteral("GLogServer").rightJustified(mFacilityWidth, QLatin1Char(' ')),
+                              QString::number(mHeldLeftOut), QString::number(kHeldBytes))
+                         .toUtf8();
+        }
+        fwrite(mHeld.constData(), 1, size_t(mHeld.size()), output);
+        fflush(output);
+        mHeld = QByteArray();
+        mHeldLeftOut = 0;
+        mHolding = false;
+    }
     if (mOutput != stderr)
         fclose(mOutput);
     mOutput = output;
     return true;
+}
+
+void GLogServer::holdRecords()
+{
+    QMutexLocker locker(&mMutex);
+    mHolding = true;
+}
+
+void GLogServer::dropHeld()
+{
+    QMutexLocker locker(&mMutex);
+    mHeld = QByteArray();
+    mHeldLeftOut = 0;
+    mHolding = false;
 }
 
 QString GLogServer::levelName(int level)
@@ -126,9 +155,20 @@ void GLogServer::logMessage(const char* facility, int level, QString text)
     const QString line = header + QStringLiteral(" | ") + lines.join(QLatin1Char('\n') + header + QStringLiteral(" + "))
                          + QLatin1Char('\n');
 
+    const QByteArray bytes = line.toUtf8();
+    if (mHolding) {
+        QMutexLocker locker(&mMutex);
+        if (mHolding) {
+            if (mHeld.size() + bytes.size() <= kHeldBytes)
+                mHeld += bytes;
+            else
+                ++mHeldLeftOut;
+            return;
+        }
+    }
     // One fputs per record keeps the lines of records from different threads apart. The flush makes sure
     // a record written just before the process aborts (a fatal Qt message) reaches a log file.
-    fputs(line.toUtf8().constData(), mOutput);
+    fputs(bytes.constData(), mOutput);
     fflush(mOutput);
 }
 

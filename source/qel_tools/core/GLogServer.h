@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QBasicMutex>
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <cstdio>
 
 namespace vx {
@@ -50,7 +52,14 @@ public:
     // Sends the records to the end of the file open at `descriptor`, which the server takes over (whether
     // that file may be written is the caller's to decide); on failure the output is unchanged, the
     // descriptor closed, and the answer is false, errno saying why.
+    // Written first: the records held since holdRecords.
     bool appendTo(int descriptor);
+    // From now on the records are kept in memory (the first kHeldBytes of them), not written, until
+    // appendTo gives them a file or dropHeld forgets them: a log whose file may be written only once the
+    // run knows more loses none of its records meanwhile.
+    void holdRecords();
+    void dropHeld();
+    static constexpr qsizetype kHeldBytes = qsizetype(16) << 20;
 
     void logMessage(const char* facility, int level, QString text);
 
@@ -63,6 +72,9 @@ private:
     QSet<QString> mKnownFacilities;
     QSet<QString> mSuppressions;
     FILE* mOutput = stderr;
+    std::atomic<bool> mHolding{false};
+    QByteArray mHeld;
+    qint64 mHeldLeftOut = 0;
 };
 
 GLogServer* theLogServer();

@@ -12,11 +12,14 @@
 
 #include "app/controller/ItemSelectionModel.h"
 #include "app/controller/ProjectController.h"
+#include "model/project/DataModelWriter.h"
+#include "model/project/Project.h"
 #include "model/project/TextureFileMapping.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/DrawingProcess.h"
@@ -881,6 +884,46 @@ TEST_F(ProjectControllerTest, SaveAsNeverWritesOverAFileTheProjectReadsOrAnother
     EXPECT_TRUE(controller.isModified());
     controller.saveProject(path(QStringLiteral("p.vx3d")));
     EXPECT_FALSE(controller.isModified());
+}
+
+// Regression: a save onto a project whose name was made a link to the model between the save's check and
+// its write (another process's doing) replaced the model by the project's text, and said nothing. The save
+// writes the file it judged or nothing, and says so: the model stays as it was and the project unsaved.
+TEST_F(ProjectControllerTest, ASaveWritesTheFileItJudgedOrNothing)
+{
+    const QString model = path(QStringLiteral("m/cube.fbx"));
+    copyModel(QStringLiteral("m/cube.fbx"));
+    ASSERT_EQ(controller.addModelFiles({model}).size(), 1);
+    const QString saved = path(QStringLiteral("p.vx3d"));
+    const auto bytesOf = [](const QString& file) {
+        QFile read(file);
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    };
+    const QByteArray modelBytes = bytesOf(model);
+    for (const FileTools::WriteStep step :
+         {FileTools::WriteStep::BeforeNameResolved, FileTools::WriteStep::BeforeReplacing}) {
+        // A project of its own under the name, which the save may replace.
+        QFile::remove(saved);
+        Project other;
+        other.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(saved));
+        DataModelWriter().writeToFile(&other);
+        ASSERT_TRUE(controller.isModified());
+        FileTools::setWriteSeam([&](FileTools::WriteStep at, const QString&) {
+            if (at == step && QFile::remove(saved)) {
+                ASSERT_TRUE(QFile::link(model, saved));
+            }
+        });
+        QString said;
+        try {
+            controller.saveProject(saved);
+        } catch (const Error& error) {
+            said = error.toString();
+        }
+        FileTools::setWriteSeam({});
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Failed to write %1: ").arg(saved))) << said.toStdString();
+        EXPECT_EQ(bytesOf(model), modelBytes);
+        EXPECT_TRUE(controller.isModified());
+    }
 }
 
 // Regression: a texture whose stored name holds a backslash ("a\t.png", that file there) was read as

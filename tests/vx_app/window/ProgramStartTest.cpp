@@ -368,7 +368,8 @@ namespace {
 
 // Runs this binary as the program with a display (Qt's offscreen one) or none at all, as root or as the
 // user "nobody" (a test run as root; status 120 where that user cannot be taken).
-ChildRun runWithOrWithoutDisplay(const QStringList& arguments, const QString& home, bool display, bool ordinaryUser)
+ChildRun runWithOrWithoutDisplay(const QStringList& arguments, const QString& home, bool display, bool ordinaryUser,
+                                 const QString& input = QString())
 {
     QProcessEnvironment environment = vxapptest::childEnvironment(home, QStringLiteral("1"));
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -382,6 +383,8 @@ ChildRun runWithOrWithoutDisplay(const QStringList& arguments, const QString& ho
             && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(120);
     });
+    if (!input.isEmpty())
+        process.setStandardInputFile(input);
     process.start(QCoreApplication::applicationFilePath(), arguments);
     ChildRun run;
     if (!process.waitForFinished(120000)) {
@@ -399,8 +402,10 @@ ChildRun runWithOrWithoutDisplay(const QStringList& arguments, const QString& ho
 
 // Regression: "--log" wrote wherever it was pointed, before the display was even looked for: "--log m.fbx
 // m.fbx" emptied a large model or appended the log to a small one, which then failed to load, and so it did
-// to a texture, whatever name or link led there. A log is written only over the program's own log or an
-// empty file, never over a file the command line names, judged by what the file is: the start is refused,
+// to a texture, whatever name or link led there; so it wrote into an empty texture of a model, by its name,
+// a link, or as the standard input. A log is written only into the program's own log or a file it makes,
+// never over a file the command line names, judged by what the file is, nor into an empty file, which the
+// window may read once a model is open: the start is refused,
 // naming the option and the file, with a display and without, and every file stays byte for byte as it was.
 // As root and as an ordinary user, who may write every file here.
 TEST(ProgramStart, TheLogIsNeverWrittenOverAModelATextureOrAProject)
@@ -435,15 +440,24 @@ TEST(ProgramStart, TheLogIsNeverWrittenOverAModelATextureOrAProject)
     ASSERT_TRUE(QFile::link(f + QStringLiteral("ascii.fbx"), f + QStringLiteral("ml")));
     ASSERT_TRUE(QFile::link(f + QStringLiteral("p.vx3d"), f + QStringLiteral("middle")));
     ASSERT_TRUE(QFile::link(f + QStringLiteral("middle"), f + QStringLiteral("chain.log")));
+    // The model's texture, empty: the window reads it once the model is open.
+    const QString empty = f + QStringLiteral("textures/cube_basecolor.png");
+    ASSERT_TRUE(QDir().mkpath(f + QStringLiteral("textures")));
+    QFile emptyTexture(empty);
+    ASSERT_TRUE(emptyTexture.open(QIODevice::WriteOnly));
+    emptyTexture.close();
+    ASSERT_TRUE(QFile::link(empty, f + QStringLiteral("empty.log")));
     ASSERT_EQ(::chmod(QFile::encodeName(files.path()).constData(), 0777), 0);
-    for (const char* name : {"m.fbx", "ascii.fbx", "tex.png", "crate.psd", "blue.tga", "p.vx3d", "notes.txt"})
+    for (const char* name : {"m.fbx", "ascii.fbx", "tex.png", "crate.psd", "blue.tga", "p.vx3d", "notes.txt",
+                             "textures/cube_basecolor.png"})
         ASSERT_EQ(::chmod(QFile::encodeName(f + QLatin1String(name)).constData(), 0666), 0);
     const QHash<QString, QByteArray> before = vxtest::folderSnapshot(files.path());
     const struct
     {
         const char* what;
         QStringList arguments;
-        const char* named;
+        const char* named;         // in the folder, or an absolute name
+        QString input = QString(); // the standard input's file
     } cases[] = {
         {"a model the command line names",
          {QStringLiteral("--log"), f + QStringLiteral("m.fbx"), f + QStringLiteral("m.fbx")},
@@ -460,6 +474,14 @@ TEST(ProgramStart, TheLogIsNeverWrittenOverAModelATextureOrAProject)
         {"a file that is no log of the program's",
          {QStringLiteral("--log"), f + QStringLiteral("notes.txt")},
          "notes.txt"},
+        {"an empty texture of the model the command line names",
+         {QStringLiteral("--log"), empty, f + QStringLiteral("m.fbx")},
+         "textures/cube_basecolor.png"},
+        {"a link to that texture", {QStringLiteral("--log"), f + QStringLiteral("empty.log")}, "empty.log"},
+        {"that texture as the standard input",
+         {QStringLiteral("--log"), QStringLiteral("/proc/self/fd/0"), f + QStringLiteral("m.fbx")},
+         "/proc/self/fd/0",
+         empty},
     };
     for (const bool ordinaryUser : {false, true}) {
         QTemporaryDir home;
@@ -471,10 +493,10 @@ TEST(ProgramStart, TheLogIsNeverWrittenOverAModelATextureOrAProject)
             for (const auto& c : cases) {
                 SCOPED_TRACE(std::string(c.what) + (display ? ", with a display" : ", without a display")
                              + (ordinaryUser ? ", as an ordinary user" : ", as root"));
-                const ChildRun run = runWithOrWithoutDisplay(c.arguments, home.path(), display, ordinaryUser);
+                const ChildRun run = runWithOrWithoutDisplay(c.arguments, home.path(), display, ordinaryUser, c.input);
                 EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out + run.err);
-                EXPECT_TRUE(run.err.contains(f + QLatin1String(c.named) + QStringLiteral(": --log names")))
-                    << qPrintable(run.err);
+                const QString named = c.named[0] == '/' ? QString::fromLatin1(c.named) : f + QLatin1String(c.named);
+                EXPECT_TRUE(run.err.contains(named + QStringLiteral(": --log names"))) << qPrintable(run.err);
                 EXPECT_FALSE(run.out.contains(QStringLiteral("windows"))) << qPrintable(run.out);
                 EXPECT_TRUE(vxtest::folderSnapshot(files.path()) == before);
             }

@@ -142,10 +142,12 @@ TEST(WrittenFile, TheLogIsAppendedToOnlyWhereItIsTheProgramsOwn)
               0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.log"))).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("not there")), dir.filePath(QStringLiteral("dangling.log"))));
+    put(dir.filePath(QStringLiteral("blank.log")), QByteArray());
     const struct
     {
         const char* name;
         QString cause;
+        WrittenFile::EmptyFile emptyFile = WrittenFile::EmptyFile::Taken;
     } refused[] = {
         {"link.log", QStringLiteral("--log names a file that is there and is not a log of this program")},
         {"hard.log", QStringLiteral("--log names a model file, which it would write over")},
@@ -154,10 +156,14 @@ TEST(WrittenFile, TheLogIsAppendedToOnlyWhereItIsTheProgramsOwn)
         {"dangling.log", QStringLiteral("--log names a link to a file that is not there")},
         {"missing/folder/log.txt", QStringLiteral("No such file or directory")},
         {"", QStringLiteral("--log names a folder, not a file")},
+        // For a run that may read it later.
+        {"blank.log", QStringLiteral("--log names an empty file that is no log of this program"),
+         WrittenFile::EmptyFile::Refused},
     };
     for (const auto& c : refused) {
         const QString name = dir.filePath(QString::fromLatin1(c.name));
-        const QString said = refusal([&] { WrittenFile::openLog(QStringLiteral("--log"), name, {empty}, 1 << 20); });
+        const QString said = refusal(
+            [&] { WrittenFile::openLog(QStringLiteral("--log"), name, {empty}, 1 << 20, c.emptyFile); });
         EXPECT_TRUE(said.contains(c.cause)) << c.name << ": " << said.toStdString();
         server.logMessage("f", WARN, QStringLiteral("still here"));
     }
@@ -165,7 +171,8 @@ TEST(WrittenFile, TheLogIsAppendedToOnlyWhereItIsTheProgramsOwn)
     EXPECT_EQ(fileBytes(model), fileBytes(vxtest::fixtureModel(QStringLiteral("blender_cube_png"))));
     EXPECT_EQ(QFileInfo(empty).size(), 0);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("not there"))));
-    EXPECT_EQ(lines(path).size(), 2 + 7);
+    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("blank.log"))).size(), 0);
+    EXPECT_EQ(lines(path).size(), 2 + 8);
 }
 
 // A project replaces a project or an empty file, never another kind of file or one the run reads, whatever
