@@ -126,10 +126,13 @@ inline StoredNamePlaces placeStoredNameCase(const QString& root, const StoredNam
 // The files of an output folder a run wrote (its hidden bookkeeping left out), with their bytes.
 inline QHash<QString, QByteArray> writtenOutputs(const QString& out)
 {
-    QHash<QString, QByteArray> files = folderSnapshot(out);
-    for (auto it = files.begin(); it != files.end();)
-        it = it.key().startsWith(QLatin1Char('.')) ? files.erase(it) : std::next(it);
-    return files;
+    const QHash<QString, QByteArray> files = folderSnapshot(out);
+    QHash<QString, QByteArray> written;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (!it.key().startsWith(QLatin1Char('.')))
+            written.insert(it.key(), it.value());
+    }
+    return written;
 }
 
 } // namespace vxtest

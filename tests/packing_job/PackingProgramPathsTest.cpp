@@ -1024,7 +1024,8 @@ TEST(PackingProgram, StoredNamesAreReadBesideTheFileThatStoresThemFromAnyWorking
                     EXPECT_EQ(colourPacked(places.out), c.packed.isEmpty() ? QStringLiteral("none") : c.packed);
                     const QHash<QString, QByteArray> written = vxtest::writtenOutputs(places.out);
                     if (folder == places.decoys) {
-                        EXPECT_TRUE(written == fromOwnFolder) << written.keys().join(QLatin1Char(' ')).toStdString();
+                        EXPECT_TRUE(written == fromOwnFolder)
+                            << written.size() << " files against " << fromOwnFolder.size();
                     } else {
                         fromOwnFolder = written;
                     }

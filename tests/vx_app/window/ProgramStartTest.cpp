@@ -1007,7 +1007,8 @@ TEST(ProgramStart, TheWindowsRunReadsStoredNamesBesideTheFileThatStoresThemFromA
                 EXPECT_EQ(vxtest::colourPacked(places.out), c.packed.isEmpty() ? QStringLiteral("none") : c.packed);
                 const QHash<QString, QByteArray> written = vxtest::writtenOutputs(places.out);
                 if (folder == places.decoys) {
-                    EXPECT_TRUE(written == fromOwnFolder) << written.keys().join(QLatin1Char(' ')).toStdString();
+                    EXPECT_TRUE(written == fromOwnFolder)
+                        << written.size() << " files against " << fromOwnFolder.size();
                 } else {
                     fromOwnFolder = written;
                 }
