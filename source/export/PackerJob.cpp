@@ -89,7 +89,9 @@ QString searchedName(const QString& path)
     return QFileInfo(path.left(end)).fileName();
 }
 
-QString textureFailure(const QString& path, const QStringList& models)
+// `shown` is the name the message gives the texture before its cause: a name found nowhere as the model
+// stores it, relative to the model's folder.
+QString textureFailure(const QString& path, const QStringList& models, const QString& shown)
 {
     const QFileInfo info(path);
     if (path.isEmpty())
@@ -101,6 +103,8 @@ QString textureFailure(const QString& path, const QStringList& models)
         const QString named = QStringLiteral(": ") + TerminalText::shownName(path);
         if (refused.endsWith(named))
             refused.chop(named.size());
+        if (shown != path && path.endsWith(shown))
+            refused.replace(TerminalText::shownName(path.chopped(shown.size())), QString());
         return QStringLiteral(" (%1)").arg(refused);
     }
     if (!info.exists() && models.isEmpty())
@@ -455,10 +459,14 @@ void PackerJob::checkTexturesLoaded() const
     // A name that is not UTF-8 is not missing: Qt cannot name its bytes.
     QHash<QString, QString> undecodable;
     QHash<QString, QStringList> namedBy;
+    // A name found nowhere is said as the model stores it, not as the place it was looked for.
+    QHash<QString, QString> shown;
     for (const QSharedPointer<GraphicsModelFile>& model : mModelFiles) {
         for (Texture* texture : model->scene() ? model->scene()->allTextures() : QList<Texture*>()) {
             if (!texture->undecodableFileName().isEmpty())
                 undecodable.insert(texture->fileName(false), texture->undecodableFileName());
+            if (!shown.contains(texture->fileName(false)))
+                shown.insert(texture->fileName(false), texture->shownFileName());
             QStringList& models = namedBy[texture->fileName(false)];
             if (!models.contains(model->filename(false)))
                 models.append(model->filename(false));
@@ -469,11 +477,16 @@ void PackerJob::checkTexturesLoaded() const
         for (const TextureFileInfo& file : set.files()) {
             if (file.size().width() >= 0 && file.size().height() >= 0)
                 continue;
-            const QString escaped = undecodable.value(file.fileName());
+            const QString path = file.fileName();
+            const QString escaped = undecodable.value(path);
+            if (!escaped.isEmpty()) {
+                failed.append(escaped + QStringLiteral(": file name is not valid UTF-8"));
+                continue;
+            }
             // Media a model embeds are named by that model: the run's copy of them is gone once it ends.
-            failed.append(escaped.isEmpty() ? GraphicsModelFileFbx::shownTextureName(file.fileName())
-                                                  + textureFailure(file.fileName(), namedBy.value(file.fileName()))
-                                            : escaped + QStringLiteral(": file name is not valid UTF-8"));
+            const QString name = shown.value(path, path);
+            failed.append((name == path ? GraphicsModelFileFbx::shownTextureName(path) : TerminalText::shownName(name))
+                          + textureFailure(path, namedBy.value(path), name));
         }
     }
     if (!failed.isEmpty())

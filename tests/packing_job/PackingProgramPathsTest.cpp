@@ -4,6 +4,7 @@
 #include "LargeModel.h"
 #include "PackingProgramRun.h"
 #include "RefusedTextures.h"
+#include "StoredNameDecoys.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -1041,5 +1042,66 @@ TEST(PackingProgram, ATextureNameHoldingABackslashIsReadAsTheSceneFoundIt)
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_FALSE((run.out + run.err).contains(QLatin1String("folder search"))) << run.out.toStdString();
         EXPECT_EQ(colourPacked(t + QStringLiteral("out")), QStringLiteral("red"));
+    }
+}
+
+// Regression: a texture's relative name was looked up in the folder the program ran in. A model naming
+// "tex8.png" with nothing of that name beside it packed a red "tex8.png" of that folder, with a warning that
+// it was not found, and so did "sub\tex8.png"; one naming "sub\tex.png" packed the blue "tex.png" the folder
+// search found beside it rather than its file "sub\tex.png", unless run from the model's own folder. A model,
+// and a project, run from its own folder and from one holding a red file under every name they store write
+// the same files; a name found nowhere fails the run as missing, named as the model stores it. As root and
+// as an ordinary user.
+TEST(PackingProgram, StoredNamesAreReadBesideTheFileThatStoresThemFromAnyWorkingFolder)
+{
+    QTemporaryDir temp;
+    const QString home = temp.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/data")));
+    for (const QString& folder : {home, home + QStringLiteral("/data")})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const QList<std::pair<QString, QString>> environment{
+        {QStringLiteral("HOME"), home}, {QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data")}};
+    for (const bool ordinaryUser : {false, true}) {
+        if (ordinaryUser
+            && runProgram({QStringLiteral("--version")}, temp.path(), 0, {}, environment, true).exitCode != 0)
+            GTEST_SKIP() << "cannot run the program as an ordinary user here";
+        for (const vxtest::StoredNameCase& c : vxtest::storedNameCases()) {
+            const vxtest::StoredNamePlaces places = vxtest::placeStoredNameCase(temp.path(), c);
+            const struct
+            {
+                const char* road;
+                QStringList arguments;
+                QString ownFolder;
+            } roads[] = {
+                {"the model", {QStringLiteral("-o"), places.out, places.model}, QFileInfo(places.model).path()},
+                {"its project", {places.project}, QFileInfo(places.project).path()},
+            };
+            for (const auto& road : roads) {
+                QHash<QString, QByteArray> fromOwnFolder;
+                for (const QString& folder : {road.ownFolder, places.decoys}) {
+                    SCOPED_TRACE(std::string(c.what) + ", " + road.road + ", run in " + folder.toStdString()
+                                 + (ordinaryUser ? ", as an ordinary user" : ""));
+                    ASSERT_TRUE(QDir(places.out).removeRecursively());
+                    const ProgramRun run = runProgram(road.arguments, folder, 0, {}, environment, ordinaryUser);
+                    if (c.packed.isEmpty()) {
+                        EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+                        EXPECT_TRUE(run.err.contains(QStringLiteral("Failed to load texture file: ") + c.missing
+                                                     + QStringLiteral(" (named by cube.fbx: not found")))
+                            << run.err.toStdString();
+                    } else {
+                        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+                        EXPECT_FALSE((run.out + run.err).contains(QLatin1String("not found"))) << run.out.toStdString();
+                    }
+                    EXPECT_EQ(colourPacked(places.out), c.packed.isEmpty() ? QStringLiteral("none") : c.packed);
+                    const QHash<QString, QByteArray> written = vxtest::writtenOutputs(places.out);
+                    if (folder == places.decoys) {
+                        EXPECT_TRUE(written == fromOwnFolder)
+                            << written.size() << " files against " << fromOwnFolder.size();
+                    } else {
+                        fromOwnFolder = written;
+                    }
+                }
+            }
+        }
     }
 }

@@ -242,9 +242,11 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
                         found.isEmpty()
                             ? QStringLiteral("Texture %1 not found, nor by the folder search in %2 "
                                              "and the folders below them")
-                                  .arg(TerminalText::shownName(stored), searched.join(QStringLiteral(", ")))
+                                  .arg(TerminalText::shownName(texture->shownFileName()),
+                                       searched.join(QStringLiteral(", ")))
                             : QStringLiteral("Texture %1 not found there; using %2 found by the folder search")
-                                  .arg(TerminalText::shownName(stored), TerminalText::shownName(found)));
+                                  .arg(TerminalText::shownName(texture->shownFileName()),
+                                       TerminalText::shownName(found)));
                 }
             }
             addMapping(mapping);

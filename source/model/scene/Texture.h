@@ -17,8 +17,11 @@ public:
 
     // The file to read, or only its file name with nameOnly.
     virtual QString fileName(bool nameOnly) const = 0;
-    // The file name as the model stores it.
+    // The file name as the model stores it, taken where the model names it.
     virtual QString origFileName() const = 0;
+    // The file to read as messages name it: fileName(false), but a name the model stores that is found
+    // nowhere as the model stores it, not as the place in the model's folder where it was looked for.
+    virtual QString shownFileName() const { return fileName(false); }
     // When the file to read is the stored one and that name cannot be opened because it is not
     // UTF-8: the name with its other bytes escaped ("\xFF"). Empty otherwise.
     virtual QString undecodableFileName() const { return QString(); }

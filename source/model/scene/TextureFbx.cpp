@@ -60,12 +60,17 @@ QString TextureFbx::namePath() const
 
 QString TextureFbx::origFileName() const
 {
-    QString name = mFbxTexture->fileName();
-    // The name the scene was built with, where the kernel had a file for it: a backslash is part of that
-    // file's name. A name found nowhere is taken as the Windows program that wrote it meant it.
-    if (!mFbxTexture->isLookedUpAsNamed())
-        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return name;
+    // The name the scene was built with: where the kernel had a file for it, a backslash is part of that
+    // file's name; a relative name found nowhere is made whole in the model's folder, as the Windows
+    // program that wrote it meant it.
+    return mFbxTexture->fileName();
+}
+
+QString TextureFbx::shownFileName() const
+{
+    if ((fileMapping() && !fileMapping()->mappedFileName().isEmpty()) || mFbxTexture->isLookedUpAsNamed())
+        return fileName(false);
+    return QString(mFbxTexture->storedFileName()).replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
 QString TextureFbx::fileName(bool nameOnly) const

@@ -20,6 +20,7 @@ public:
     QString namePath() const override;
     QString fileName(bool nameOnly) const override;
     QString origFileName() const override;
+    QString shownFileName() const override;
     QString undecodableFileName() const override;
     QString textureId() const override;
     // The id the texture has once it belongs to the model file at modelFile.

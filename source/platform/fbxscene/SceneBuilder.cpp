@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 #include "platform/fbx/FbxDocument.h"
 #include "platform/fbx/FbxError.h"
 #include "platform/fbxscene/DocumentView.h"
@@ -220,34 +222,46 @@ void SceneBuilder::buildTextures(const QString& fbxFolder)
             texture->mStoredRelativeFileName = texture->mVideo->mRelativeFileName;
         texture->mRelativeFileName = texture->mStoredRelativeFileName;
 
-        // The file to read: embedded media first, then the stored name, then the relative name, then the stored
-        // name taken relative, then a copy embedded for another video. A later name stands in only where the
-        // kernel finds nothing at the one before (KernelPath::nothingAt): a name it refuses, or one naming a
-        // pipe, a device or a folder, is read, so that reading it says why, as the texture may be there.
+        // The file to read: embedded media first, then the stored name when whole, then the relative name, then
+        // the stored name taken relative, each as a Windows program meant it and then with its backslashes as
+        // part of a file's name, then a copy embedded for another video. A relative name is taken in the model's
+        // folder, never in the folder the program runs in, which holds files of its own. A later name stands in
+        // only where the kernel finds nothing at the one before (KernelPath::nothingAt): a name it refuses, or
+        // one naming a pipe, a device or a folder, is read, so that reading it says why, as the texture may be
+        // there.
         const QString stored = texture->mStoredFileName;
-        const QString relative = QString(texture->mStoredRelativeFileName).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString storedRelative = texture->mStoredRelativeFileName;
+        const QString relative = QString(storedRelative).replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QString storedSlashed = QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/'));
         // Asked for as stored: tidied, a name longer than the system takes ("./" many times over) would be short.
         const auto inFolder = [&fbxFolder](const QString& name) {
             return !name.isEmpty() && QFileInfo(name).isRelative() ? fbxFolder + QLatin1Char('/') + name : QString();
         };
-        const QString fromRelative = inFolder(relative);
         const QString fromStored = inFolder(storedSlashed);
+        const QStringList named{
+            QFileInfo(stored).isAbsolute() ? stored : QString(),
+            inFolder(relative),
+            fromStored,
+            relative != storedRelative ? inFolder(storedRelative) : QString(),
+            storedSlashed != stored ? inFolder(stored) : QString(),
+        };
+        const auto there = std::find_if(named.cbegin(), named.cend(),
+                                        [](const QString& name) { return !KernelPath::nothingAt(name); });
         const Video* copy = embeddedCopyOf(storedSlashed);
-        if (texture->mVideo && !texture->mVideo->mExtractedFile.isEmpty())
+        texture->mLookedUpAsNamed = true;
+        if (texture->mVideo && !texture->mVideo->mExtractedFile.isEmpty()) {
             texture->mFileName = texture->mVideo->mExtractedFile;
-        else if (QFileInfo(stored).isAbsolute() && !KernelPath::nothingAt(stored))
-            texture->mFileName = stored;
-        else if (!KernelPath::nothingAt(fromRelative))
-            texture->mFileName = KernelPath::resolved(fromRelative);
-        else if (!KernelPath::nothingAt(fromStored))
-            texture->mFileName = KernelPath::resolved(fromStored);
-        else if (copy)
+        } else if (there != named.cend()) {
+            texture->mFileName = *there == stored ? stored : KernelPath::resolved(*there);
+        } else if (copy) {
             // Exporters may embed a file once, in another video of the same name than the texture's.
             texture->mFileName = copy->mExtractedFile;
-        else
-            texture->mFileName = stored;
-        texture->mLookedUpAsNamed = texture->mFileName != stored || !KernelPath::nothingAt(stored);
+        } else {
+            // Found nowhere: read where the model names it, so that it is missing from every folder the
+            // program runs in.
+            texture->mFileName = fromStored.isEmpty() ? storedSlashed : fromStored;
+            texture->mLookedUpAsNamed = false;
+        }
         if (!texture->mLookedUpAsNamed) {
             for (const char* child : {"FileName", "RelativeFilename"}) {
                 const QByteArray raw = childBytes(*object->node, child);

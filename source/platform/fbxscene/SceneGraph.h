@@ -293,10 +293,11 @@ public:
     QString name() const { return mName; }
     int64_t id() const { return mId; }
 
-    // The file to read the image from: the extracted embedded media, else the stored file name when it
-    // exists, else the relative file name resolved against the FBX file's folder when that exists,
-    // else the first of those the kernel refuses to look up (a folder on the way that may not be
-    // searched: reading it says so), else the stored file name as it is. After setFileName, the name set.
+    // The file to read the image from: the extracted embedded media, else the first name the kernel finds
+    // something at (or refuses to look up: reading it says why) of the stored file name when whole, then the
+    // relative and the stored file name taken in the FBX file's folder, else the stored file name as it is
+    // where whole, else taken in that folder, with backslashes as slashes. A relative name is never taken
+    // in the current folder. After setFileName, the name set.
     QString fileName() const { return mFileName; }
     QString relativeFileName() const { return mRelativeFileName; }
     // The file name as the document stores it.
@@ -304,9 +305,9 @@ public:
     // When no file was found and a stored name is not UTF-8, that name with its other bytes escaped
     // ("\xFF"): Qt decodes file names as UTF-8, so such a name cannot be opened. Empty otherwise.
     QString undecodableFileName() const { return mUndecodableFileName; }
-    // Whether fileName() is a name the kernel was asked for as it is and did not answer "nothing there"
-    // (or a name set since): a backslash in it is then part of a file's name, not a separator. False
-    // only where nothing was found, and fileName() is the stored name as it is.
+    // Whether fileName() is a name the kernel was asked for and did not answer "nothing there" (or a name
+    // set since). False only where nothing was found: fileName() is then the stored name where the model
+    // names it, read as a Windows program meant it, and storedFileName() the name messages give.
     bool isLookedUpAsNamed() const { return mLookedUpAsNamed; }
     // New names for the texture (and its video); written on export.
     void setFileName(const QString& fileName);

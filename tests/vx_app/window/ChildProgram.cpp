@@ -250,8 +250,12 @@ void packInFirstWindow(Vellumix3DApplication& application)
         const auto ended = [window] {
             // After the window's own handler, which fills its status bar.
             const auto* summary = window->statusBar()->findChild<RunSummary*>();
-            QTextStream(stdout) << "summary " << (summary ? summary->headline() : QString()) << '\n'
-                                << "run ended" << Qt::endl;
+            QTextStream out(stdout);
+            out << "summary " << (summary ? summary->headline() : QString()) << '\n';
+            const QString report = summary ? summary->reportDialog()->text() : QString();
+            for (const QString& line : report.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                out << "report " << line << '\n';
+            out << "run ended" << Qt::endl;
             QCoreApplication::exit(0);
         };
         QObject::connect(sidebar, &OutputSidebar::runFinished, &application, ended);
@@ -438,9 +442,11 @@ QProcessEnvironment childEnvironment(const QString& home, const QString& mode)
     return environment;
 }
 
-ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode, bool ordinaryUser)
+ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode, bool ordinaryUser,
+                    const QString& workingFolder)
 {
     QProcess process;
+    process.setWorkingDirectory(workingFolder);
     QProcessEnvironment environment = childEnvironment(home, mode);
     if (ordinaryUser) {
         // The test's screen is described in a folder of the test's user alone.

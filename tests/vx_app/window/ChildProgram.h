@@ -70,11 +70,11 @@ struct ChildRun
 // In the mode "pack" it runs the packer of the first window once the window holds its project's models (the
 // project names its output folder), prints "progress TEXT" for each text of the run it hears, each message
 // box as the mode "boxes" does (answering it), and at the run's end "summary TEXT", what the status bar says,
-// and "run ended", and ends there.
+// "report LINE" for each line of the report it keeps, and "run ended", and ends there.
 // With ordinaryUser, a test run as root runs it as the user "nobody" (root may search any folder); where that
-// user cannot be taken, it exits 120.
+// user cannot be taken, it exits 120. A workingFolder given is the folder it runs in, else the test's own.
 ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode = QStringLiteral("1"),
-                    bool ordinaryUser = false);
+                    bool ordinaryUser = false, const QString& workingFolder = QString());
 // The environment runProgram starts the program with.
 QProcessEnvironment childEnvironment(const QString& home, const QString& mode);
 

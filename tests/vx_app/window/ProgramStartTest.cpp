@@ -6,6 +6,7 @@
 #include "LocalHttpServer.h"
 #include "PolygonModel.h"
 #include "RefusedTextures.h"
+#include "StoredNameDecoys.h"
 #include "TestSupport.h"
 
 #include "model/project/DataModelWriter.h"
@@ -983,6 +984,59 @@ TEST(ProgramStart, TheWindowsRunRefusesATextureTheKernelRefusesOrThatIsNoFileAnd
         });
     }
     ::chmod(QFile::encodeName(models + QStringLiteral("/texdir")).constData(), 0755);
+}
+
+// Regression: the window's run, as the packing program's, looked a texture's relative name up in the folder the
+// program ran in, which the window makes the user's home folder: a model naming "tex8.png" with nothing of that
+// name beside it packed the red "tex8.png" there, and one naming "sub\tex.png" packed the blue "tex.png" the
+// folder search found beside it rather than its file "sub\tex.png". A project run with its own folder as the
+// home and working folder, and with one holding a red file under every name the project and its model store,
+// writes the same files; a name found nowhere fails the run as missing, named as the model stores it. As root
+// and as an ordinary user.
+TEST(ProgramStart, TheWindowsRunReadsStoredNamesBesideTheFileThatStoresThemFromAnyWorkingFolder)
+{
+    QTemporaryDir files;
+    for (const bool ordinaryUser : {false, true}) {
+        if (ordinaryUser) {
+            QTemporaryDir home;
+            ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0777), 0);
+            const ChildRun probe = runProgram({QStringLiteral("--version")}, home.path(), QStringLiteral("1"), true);
+            if (probe.exitCode != 0)
+                GTEST_SKIP() << "cannot run the program as an ordinary user here: " << qPrintable(probe.err);
+        }
+        for (const vxtest::StoredNameCase& c : vxtest::storedNameCases()) {
+            const vxtest::StoredNamePlaces places = vxtest::placeStoredNameCase(files.path(), c);
+            QHash<QString, QByteArray> fromOwnFolder;
+            for (const QString& folder : {QFileInfo(places.project).path(), places.decoys}) {
+                SCOPED_TRACE(std::string(c.what) + ", run in " + folder.toStdString()
+                             + (ordinaryUser ? ", as an ordinary user" : ""));
+                ASSERT_TRUE(QDir(places.out).removeRecursively());
+                const ChildRun run = runProgram({places.project}, folder, QStringLiteral("pack"), ordinaryUser, folder);
+                ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+                ASSERT_TRUE(run.out.contains(QStringLiteral("run ended"))) << qPrintable(run.out);
+                if (c.packed.isEmpty()) {
+                    EXPECT_TRUE(run.value(QStringLiteral("summary"))
+                                    .startsWith(QStringLiteral("The last packing run failed: Failed to load texture "
+                                                               "file: ")
+                                                + c.missing + QStringLiteral(" (named by cube.fbx: not found")))
+                        << qPrintable(run.out);
+                } else {
+                    EXPECT_TRUE(run.value(QStringLiteral("summary")).startsWith(QLatin1String("Wrote ")))
+                        << qPrintable(run.out);
+                    EXPECT_TRUE(run.out.contains(QLatin1String("\nreport ")));
+                    EXPECT_FALSE(run.out.contains(QLatin1String("not found"))) << qPrintable(run.out);
+                }
+                EXPECT_EQ(vxtest::colourPacked(places.out), c.packed.isEmpty() ? QStringLiteral("none") : c.packed);
+                const QHash<QString, QByteArray> written = vxtest::writtenOutputs(places.out);
+                if (folder == places.decoys) {
+                    EXPECT_TRUE(written == fromOwnFolder)
+                        << written.size() << " files against " << fromOwnFolder.size();
+                } else {
+                    fromOwnFolder = written;
+                }
+            }
+        }
+    }
 }
 
 // Regression: a name server that never answers held the program's end until the lookup of the update

@@ -216,6 +216,8 @@ TEST(FixtureScene, A6100FileAndIts7500TwinGiveTheSameScene)
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(a.at(i)->polygons(), b.at(i)->polygons());
     EXPECT_EQ(a.at(0)->polygons().at(0), QPolygonF({QPointF(0, 1), QPointF(1, 1), QPointF(1, 0.5)}));
-    EXPECT_EQ(a.at(0)->material()->textureByOrigType(QStringLiteral("DiffuseColor"))->origFileName(),
-              QStringLiteral("textures/wood.png"));
+    // Found nowhere, the stored name is taken in the model's folder and said as stored.
+    const Texture* wood = a.at(0)->material()->textureByOrigType(QStringLiteral("DiffuseColor"));
+    EXPECT_EQ(wood->origFileName(), data + QStringLiteral("textures/wood.png"));
+    EXPECT_EQ(wood->shownFileName(), QStringLiteral("textures/wood.png"));
 }
