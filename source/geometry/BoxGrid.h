@@ -15,7 +15,8 @@ class BoxGrid
 {
 public:
     BoxGrid() = default;
-    // About one cell per rectangle, at most kMaxCellsPerSide along a side. Invalid rectangles are left out.
+    // About one square cell per rectangle, at most kMaxCellsPerSide along a side. Invalid rectangles are
+    // left out.
     BoxGrid(const QRect& area, const QList<QRect>& rects);
 
     // The indices of the rectangles held in the cells `rect` meets (a superset of those it meets),
