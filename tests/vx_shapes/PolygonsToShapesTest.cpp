@@ -14,6 +14,7 @@
 
 #include <QThread>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -400,6 +401,17 @@ TEST(PolygonsToShapes, AStopAnsweredToAnyQuestionEndsAMergeOfOverlappingFaces)
     }
 }
 
+// A disc of the given number of corners round the texture's centre, in UV.
+QPolygonF circleFace(int corners)
+{
+    QPolygonF face;
+    for (int i = 0; i < corners; ++i) {
+        const double angle = 2 * M_PI * i / corners;
+        face.append(QPointF(0.5 + 0.4 * std::cos(angle), 0.5 + 0.4 * std::sin(angle)));
+    }
+    return face;
+}
+
 // Regression: joining the bands of a union of many rings, and splitting its outlines where they touch
 // themselves, asked for no stop, nor did the walk along the fused outlines and its sorts: a stop waited
 // on them for a second and more. Every step of a large merge now asks so often that a stop is heard
@@ -423,6 +435,8 @@ TEST(PolygonsToShapes, EveryStepOfALargeMergeAsksForTheStopOften)
         {"rings in a U", vxtest::ringsInAU(8000, vxtest::ringsInAUTexture(8000)), vxtest::ringsInAUTexture(8000)},
         {"framed lattice", vxtest::framedLattice(10000, vxtest::framedLatticeTexture(10000)),
          vxtest::framedLatticeTexture(10000)},
+        // The cap of a cylinder of 6,000 sides, one face: its stalks are sought edge by edge.
+        {"face of many corners", {circleFace(6000)}, 4096},
     };
     // Works that stops in earlier tests left running would take processor time of their own.
     while (stoppableWorkLeftRunning() > 0)
