@@ -1,11 +1,18 @@
 #include "geometry/BoxGrid.h"
 
+#include "geometry/StepCounter.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace vx {
 
 BoxGrid::BoxGrid(const QRect& area, const QList<QRect>& rects)
+    : BoxGrid(area, rects, nullptr)
+{
+}
+
+BoxGrid::BoxGrid(const QRect& area, const QList<QRect>& rects, const IAbortCheck* abortCheck)
 {
     if (area.isNull())
         return;
@@ -25,7 +32,9 @@ BoxGrid::BoxGrid(const QRect& area, const QList<QRect>& rects)
     mColumns = int((qint64(area.width()) + mCellWidth - 1) / mCellWidth);
     mRows = int((qint64(area.height()) + mCellHeight - 1) / mCellHeight);
     mCells.resize(qsizetype(mColumns) * mRows);
+    StepCounter placed(abortCheck, 16384);
     for (qsizetype j = 0; j < rects.size(); ++j) {
+        placed.count();
         const QRect rect = rects.at(j) & area;
         if (!rect.isValid())
             continue;

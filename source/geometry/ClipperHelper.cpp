@@ -2,6 +2,7 @@
 
 #include "geometry/PolyMerger.h"
 #include "geometry/SortInSteps.h"
+#include "geometry/StepCounter.h"
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
@@ -782,6 +783,7 @@ Paths unionInBands(std::vector<Paths> units, const IAbortCheck* abortCheck)
                 parts.push_back(std::move(unitParts));
         }
         for (Path& ring : unionInGroups(std::move(parts), abortCheck)) {
+            looked.count(ring.size());
             if (touchesCut(ring, cuts))
                 touching.push_back(std::move(ring));
             else
@@ -983,6 +985,9 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
 ClipperHelper::Paths ClipperHelper::placeholdersForHorizontalOverlaps(const Paths& paths, const IAbortCheck* abortCheck)
 {
     std::vector<HorizEdge> edges;
+    // About half the edges of a union run along x: room made at once rather than by doubling, which
+    // would copy millions of them between two questions.
+    edges.reserve(size_t(vertexCount(paths)) / 2);
     for (size_t k = 0; k < paths.size(); ++k) {
         if (k % kConvertedPerCheck == 0)
             throwIfAborted(abortCheck);
@@ -1004,7 +1009,9 @@ ClipperHelper::Paths ClipperHelper::placeholdersForHorizontalOverlaps(const Path
         abortCheck);
 
     std::vector<signed char> orientation(paths.size(), -1); // computed on first use
+    StepCounter steps(abortCheck, kPointsPerCheck);
     for (size_t i = 0; i < edges.size(); ++i) {
+        steps.count();
         const HorizEdge& e = edges[i];
         for (size_t j = i + 1; j < edges.size() && edges[j].y == e.y; ++j) {
             const HorizEdge& f = edges[j];

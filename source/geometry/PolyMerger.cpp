@@ -5,6 +5,7 @@
 #include "geometry/EdgeRows.h"
 #include "geometry/LineHelper.h"
 #include "geometry/SortInSteps.h"
+#include "geometry/StepCounter.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/StoppableCall.h"
 

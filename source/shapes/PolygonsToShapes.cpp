@@ -62,13 +62,13 @@ bool shapeBefore(const PolyShape& a, const PolyShape& b)
 class HoleLookup
 {
 public:
-    explicit HoleLookup(const QList<QRect>& boxes)
+    explicit HoleLookup(const QList<QRect>& boxes, const IAbortCheck* abortCheck = nullptr)
         : mBoxes(boxes)
     {
         QRect area;
         for (const QRect& box : boxes)
             area |= box;
-        mGrid = BoxGrid(area, boxes);
+        mGrid = BoxGrid(area, boxes, abortCheck);
     }
 
     // The holes whose rectangle holds the point, ascending.
@@ -171,7 +171,7 @@ public:
         throwIfAborted(abortCheck);
         mHoles = shape.holeList();
         mHoleRows.resize(size_t(mHoles.size()));
-        mHoleLookup.emplace(boundingRects(mHoles));
+        mHoleLookup.emplace(boundingRects(mHoles), abortCheck);
     }
 
     // Polygons outside this rectangle are not contained.
