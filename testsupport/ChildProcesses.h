@@ -105,13 +105,38 @@ inline bool allThreadsStopped(pid_t pid)
     return true;
 }
 
+// Binds the calling thread, and the threads it starts meanwhile, to one processor while it lives (when
+// `bind` is set), as bindToOneProcessor binds a child: for work in the test's own process.
+class OnOneProcessor
+{
+public:
+    explicit OnOneProcessor(bool bind)
+        : mBound(bind && ::sched_getaffinity(0, sizeof(mAllowed), &mAllowed) == 0)
+    {
+        if (mBound)
+            bindToOneProcessor();
+    }
+    ~OnOneProcessor()
+    {
+        if (mBound)
+            ::sched_setaffinity(0, sizeof(mAllowed), &mAllowed);
+    }
+    OnOneProcessor(const OnOneProcessor&) = delete;
+    OnOneProcessor& operator=(const OnOneProcessor&) = delete;
+
+private:
+    cpu_set_t mAllowed{};
+    bool mBound;
+};
+
 // Holds the process still: sends SIGSTOP and returns once every one of its threads has stopped, so that
 // nothing it was in the middle of (a file half written) changes after the call. kill() returns as soon as
 // the signal is queued, and a thread busy in the kernel or waiting for a processor stops only later.
 // False when the process ended first.
 inline bool holdStill(pid_t pid)
 {
-    if (::kill(pid, SIGSTOP) != 0)
+    // Not 0 or less: kill would stop a whole process group.
+    if (pid <= 0 || ::kill(pid, SIGSTOP) != 0)
         return false;
     while (!allThreadsStopped(pid)) {
         if (!processExists(pid))

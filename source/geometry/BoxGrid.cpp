@@ -1,22 +1,40 @@
 #include "geometry/BoxGrid.h"
 
+#include "geometry/StepCounter.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace vx {
 
 BoxGrid::BoxGrid(const QRect& area, const QList<QRect>& rects)
+    : BoxGrid(area, rects, nullptr)
 {
-    const int cellsPerSide = std::clamp(int(std::ceil(std::sqrt(double(rects.size())))), 1, kMaxCellsPerSide);
+}
+
+BoxGrid::BoxGrid(const QRect& area, const QList<QRect>& rects, const IAbortCheck* abortCheck)
+{
     if (area.isNull())
         return;
     mArea = area;
-    mCellWidth = std::max(1, int((qint64(area.width()) + cellsPerSide - 1) / cellsPerSide));
-    mCellHeight = std::max(1, int((qint64(area.height()) + cellsPerSide - 1) / cellsPerSide));
+    // Square cells: cut alike along both sides, a long and narrow area (a column of islands) would have
+    // cells far narrower than its rectangles, each of which would then span many of them and come with
+    // every look-up.
+    const double side = std::sqrt(double(area.width()) * double(area.height())
+                                  / double(std::max<qsizetype>(rects.size(), 1)));
+    const auto cellAlong = [side](qint64 extent) {
+        const qint64 fewest = (extent + kMaxCellsPerSide - 1) / kMaxCellsPerSide;
+        return int(
+            std::clamp<qint64>(qint64(std::ceil(side)), std::max<qint64>(fewest, 1), std::max<qint64>(extent, 1)));
+    };
+    mCellWidth = cellAlong(area.width());
+    mCellHeight = cellAlong(area.height());
     mColumns = int((qint64(area.width()) + mCellWidth - 1) / mCellWidth);
     mRows = int((qint64(area.height()) + mCellHeight - 1) / mCellHeight);
     mCells.resize(qsizetype(mColumns) * mRows);
+    StepCounter placed(abortCheck, 16384);
     for (qsizetype j = 0; j < rects.size(); ++j) {
+        placed.count();
         const QRect rect = rects.at(j) & area;
         if (!rect.isValid())
             continue;

@@ -7,6 +7,8 @@
 
 namespace vx {
 
+class IAbortCheck;
+
 // Rectangles bucketed into the cells of a grid over an area, so that a look-up visits the rectangles
 // near a place rather than all of them. Rectangles spanning many cells (kLargeRectCells) are held once
 // and come with every look-up: stacked over much of the area, each would fill most cells and every
@@ -15,8 +17,12 @@ class BoxGrid
 {
 public:
     BoxGrid() = default;
-    // About one cell per rectangle, at most kMaxCellsPerSide along a side. Invalid rectangles are left out.
+    // About one square cell per rectangle, at most kMaxCellsPerSide along a side. Invalid rectangles are
+    // left out.
     BoxGrid(const QRect& area, const QList<QRect>& rects);
+    // The same, asking the abort check (may be null; AbortedError) every few thousand rectangles: the
+    // holes of a shape may be millions.
+    BoxGrid(const QRect& area, const QList<QRect>& rects, const IAbortCheck* abortCheck);
 
     // The indices of the rectangles held in the cells `rect` meets (a superset of those it meets),
     // ascending and without repeats.

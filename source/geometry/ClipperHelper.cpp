@@ -2,6 +2,7 @@
 
 #include "geometry/PolyMerger.h"
 #include "geometry/SortInSteps.h"
+#include "geometry/StepCounter.h"
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -61,6 +63,9 @@ void executeDifference(const Paths& subject, const Paths& clip, PolyTree* tree, 
     else
         clipper.Execute(ctDifference, *paths, pftPositive, pftPositive);
 }
+
+// Points of a path walked or sorted between two questions to the abort check: a few milliseconds.
+constexpr size_t kPointsPerCheck = 16384;
 
 struct IntPointHash
 {
@@ -342,15 +347,23 @@ QList<GPolygon> ClipperHelper::removeSelfIntersections(const QList<GPolygon>& po
         sources->clear();
     QList<GPolygon> result;
     result.reserve(polygons.size());
-    Path path;
-    Paths solution;
+    Paths path(1);
+    // Asked every 512 polygons, and sooner where they are long.
+    size_t vertices = 0;
     for (qsizetype i = 0; i < polygons.size(); ++i) {
-        if (i % 512 == 0)
+        vertices += size_t(polygons.at(i).size());
+        if (i % 512 == 0 || vertices > kStoppableVertices * 8) {
             throwIfAborted(abortCheck);
-        polygon2Path(polygons.at(i), path, 1);
-        Clipper clipper;
-        clipper.AddPath(path, ptSubject, true);
-        clipper.Execute(ctUnion, solution, pftNonZero, pftEvenOdd);
+            vertices = 0;
+        }
+        polygon2Path(polygons.at(i), path[0], 1);
+        const Paths solution = callStoppable(checkForLongCall(path, abortCheck), [subject = path] {
+            Clipper clipper;
+            clipper.AddPaths(subject, ptSubject, true);
+            Paths united;
+            clipper.Execute(ctUnion, united, pftNonZero, pftEvenOdd);
+            return united;
+        });
         result += paths2PolygonList(solution, 1);
         if (sources)
             sources->resize(size_t(result.size()), int(i));
@@ -551,7 +564,7 @@ Paths unionInGroups(std::vector<Paths> units, const IAbortCheck* abortCheck)
     }
     Paths united = units.empty() ? Paths() : std::move(units.front());
     throwIfAborted(abortCheck);
-    ClipperHelper::splitAtRepeatedPoints(united);
+    ClipperHelper::splitAtRepeatedPoints(united, abortCheck);
     return united;
 }
 
@@ -628,28 +641,34 @@ bool touchesCut(const Path& path, const std::vector<cInt>& cuts)
 // The bands' outlines joined across the cuts: edges along a cut line are split at every point any
 // band has on that line, edges running both ways along a stretch cancel (PolyMerger::mergeMeshPolygons),
 // the rest is chained and split at its repeated points, and the points the cuts left on straight
-// stretches are dropped.
-Paths joinBands(const Paths& touching, const std::vector<cInt>& cuts)
+// stretches are dropped. Rings of many holes bring hundreds of thousands of paths here, so the abort
+// check (may be null; AbortedError) is asked throughout.
+Paths joinBands(const Paths& touching, const std::vector<cInt>& cuts, const IAbortCheck* abortCheck)
 {
     std::vector<std::vector<cInt>> onCut(cuts.size());
     const auto cutIndex = [&](cInt x) -> ptrdiff_t {
         const auto it = std::lower_bound(cuts.begin(), cuts.end(), x);
         return it != cuts.end() && *it == x ? it - cuts.begin() : -1;
     };
-    for (const Path& path : touching) {
-        for (const IntPoint& p : path) {
+    for (size_t i = 0; i < touching.size(); ++i) {
+        if (i % kConvertedPerCheck == 0)
+            throwIfAborted(abortCheck);
+        for (const IntPoint& p : touching[i]) {
             const ptrdiff_t k = cutIndex(p.X);
             if (k >= 0)
                 onCut[size_t(k)].push_back(p.Y);
         }
     }
     for (std::vector<cInt>& ys : onCut) {
-        std::sort(ys.begin(), ys.end());
+        sortInSteps(ys, std::less<cInt>(), abortCheck);
         ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
     }
     QList<GPolygon> polygons;
     polygons.reserve(qsizetype(touching.size()));
-    for (const Path& path : touching) {
+    for (size_t j = 0; j < touching.size(); ++j) {
+        if (j % kConvertedPerCheck == 0)
+            throwIfAborted(abortCheck);
+        const Path& path = touching[j];
         GPolygon polygon;
         const size_t n = path.size();
         for (size_t i = 0; i < n; ++i) {
@@ -674,11 +693,15 @@ Paths joinBands(const Paths& touching, const std::vector<cInt>& cuts)
         polygons.append(polygon);
     }
     Paths joined;
-    ClipperHelper::polygonList2Paths(PolyMerger::mergeMeshPolygons(polygons), joined, 1);
-    ClipperHelper::splitAtRepeatedPoints(joined);
+    ClipperHelper::polygonList2Paths(PolyMerger::mergeMeshPolygons(polygons, abortCheck), joined, 1);
+    throwIfAborted(abortCheck);
+    ClipperHelper::splitAtRepeatedPoints(joined, abortCheck);
     Paths result;
     result.reserve(joined.size());
-    for (Path& path : joined) {
+    for (size_t j = 0; j < joined.size(); ++j) {
+        if (j % kConvertedPerCheck == 0)
+            throwIfAborted(abortCheck);
+        Path& path = joined[j];
         Path kept;
         kept.reserve(path.size());
         for (size_t i = 0; i < path.size(); ++i) {
@@ -732,6 +755,8 @@ Paths unionInBands(std::vector<Paths> units, const IAbortCheck* abortCheck)
 
     Paths result;
     Paths touching;
+    // Every band looks at every path.
+    StepCounter looked(abortCheck, kConvertedPerCheck);
     for (size_t k = 0; k <= cuts.size(); ++k) {
         throwIfAborted(abortCheck);
         const cInt low = k == 0 ? left : cuts[k - 1];
@@ -739,6 +764,7 @@ Paths unionInBands(std::vector<Paths> units, const IAbortCheck* abortCheck)
         std::vector<Paths> parts;
         std::unordered_set<Paths, PathsHash> seen;
         for (size_t u = 0; u < units.size(); ++u) {
+            looked.count(units[u].size() + 1);
             Paths unitParts;
             for (size_t i = 0; i < units[u].size(); ++i) {
                 const PathBox& box = boxes[firstBox[u] + i];
@@ -757,6 +783,7 @@ Paths unionInBands(std::vector<Paths> units, const IAbortCheck* abortCheck)
                 parts.push_back(std::move(unitParts));
         }
         for (Path& ring : unionInGroups(std::move(parts), abortCheck)) {
+            looked.count(ring.size());
             if (touchesCut(ring, cuts))
                 touching.push_back(std::move(ring));
             else
@@ -764,7 +791,7 @@ Paths unionInBands(std::vector<Paths> units, const IAbortCheck* abortCheck)
         }
     }
     throwIfAborted(abortCheck);
-    const Paths joined = joinBands(touching, cuts);
+    const Paths joined = joinBands(touching, cuts, abortCheck);
     result.insert(result.end(), joined.begin(), joined.end());
     return result;
 }
@@ -813,14 +840,14 @@ void bridgeHorizontalOverlaps(Paths& paths, bool grouped, const IAbortCheck* abo
     }
     throwIfAborted(abortCheck);
     unite(affected, abortCheck);
-    ClipperHelper::splitAtRepeatedPoints(affected);
+    ClipperHelper::splitAtRepeatedPoints(affected, abortCheck);
     paths = std::move(kept);
     paths.insert(paths.end(), std::make_move_iterator(affected.begin()), std::make_move_iterator(affected.end()));
 }
 
 } // namespace
 
-void ClipperHelper::splitAtRepeatedPoints(Paths& paths)
+void ClipperHelper::splitAtRepeatedPoints(Paths& paths, const IAbortCheck* abortCheck)
 {
     Paths result;
     result.reserve(paths.size());
@@ -828,14 +855,20 @@ void ClipperHelper::splitAtRepeatedPoints(Paths& paths)
     std::vector<char> repeated;
     std::unordered_map<IntPoint, size_t, IntPointHash> onStack;
     Path stack;
+    StepCounter points(abortCheck, kPointsPerCheck);
     for (Path& path : paths) {
         const size_t n = path.size();
+        points.count(n);
         order.resize(n);
         for (size_t i = 0; i < n; ++i)
             order[i] = i;
-        std::sort(order.begin(), order.end(), [&path](size_t a, size_t b) {
+        const auto before = [&path](size_t a, size_t b) {
             return path[a].X < path[b].X || (path[a].X == path[b].X && path[a].Y < path[b].Y);
-        });
+        };
+        if (n > kPointsPerCheck)
+            sortInSteps(order, before, abortCheck);
+        else
+            std::sort(order.begin(), order.end(), before);
         repeated.assign(n, 0);
         bool any = false;
         for (size_t k = 1; k < n; ++k) {
@@ -854,6 +887,7 @@ void ClipperHelper::splitAtRepeatedPoints(Paths& paths)
         stack.clear();
         onStack.clear();
         for (size_t i = 0; i < n; ++i) {
+            points.count();
             const IntPoint& p = path[i];
             if (repeated[i]) {
                 const auto found = onStack.find(p);
@@ -951,6 +985,9 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
 ClipperHelper::Paths ClipperHelper::placeholdersForHorizontalOverlaps(const Paths& paths, const IAbortCheck* abortCheck)
 {
     std::vector<HorizEdge> edges;
+    // About half the edges of a union run along x: room made at once rather than by doubling, which
+    // would copy millions of them between two questions.
+    edges.reserve(size_t(vertexCount(paths)) / 2);
     for (size_t k = 0; k < paths.size(); ++k) {
         if (k % kConvertedPerCheck == 0)
             throwIfAborted(abortCheck);
@@ -972,7 +1009,9 @@ ClipperHelper::Paths ClipperHelper::placeholdersForHorizontalOverlaps(const Path
         abortCheck);
 
     std::vector<signed char> orientation(paths.size(), -1); // computed on first use
+    StepCounter steps(abortCheck, kPointsPerCheck);
     for (size_t i = 0; i < edges.size(); ++i) {
+        steps.count();
         const HorizEdge& e = edges[i];
         for (size_t j = i + 1; j < edges.size() && edges[j].y == e.y; ++j) {
             const HorizEdge& f = edges[j];

@@ -118,8 +118,9 @@ public:
     // pass cuts an outline that touches itself, in time that grows with the points times their
     // logarithm: a loop closes where the walk along the path meets a point again. Loops keep their
     // direction (a loop that encloses a hole of the outline runs the other way); loops of fewer than
-    // three points, which enclose nothing, are dropped.
-    static void splitAtRepeatedPoints(Paths& paths);
+    // three points, which enclose nothing, are dropped. The abort check (may be null; AbortedError) is
+    // asked every few ten thousand points.
+    static void splitAtRepeatedPoints(Paths& paths, const IAbortCheck* abortCheck = nullptr);
     // The outer polygon and holes offset together; the last clockwise result polygon becomes the outer
     // polygon, earlier clockwise pieces are dropped, the rest are offered as holes.
     static ShapeWithHoles offsetShape(const ShapeWithHoles& shape, int delta, int miterLimit);

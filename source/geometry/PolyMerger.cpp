@@ -5,7 +5,9 @@
 #include "geometry/EdgeRows.h"
 #include "geometry/LineHelper.h"
 #include "geometry/SortInSteps.h"
+#include "geometry/StepCounter.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/StoppableCall.h"
 
 #include <QHash>
 #include <QRect>
@@ -22,6 +24,12 @@ namespace {
 
 // Polygons (or holes) handled between two questions to the abort check: a few milliseconds of work.
 constexpr qsizetype kCheckEvery = 1024;
+// Edges followed or cancelled between two questions to the abort check: an outline of a union of many
+// holes may run through millions of them.
+constexpr size_t kEdgesPerCheck = 8192;
+// Pairs of edges that the searches for crossings and stalks compare between two questions to the abort
+// check; a polygon of more runs as a stoppable call of its own.
+constexpr qint64 kEdgePairsPerCheck = qint64(1) << 20;
 
 struct Edge
 {
@@ -124,7 +132,8 @@ private:
 // hash table of edges this sorts undirected keys and keeps |forward - backward| copies of the dominant
 // direction (zero-length edges cancel in pairs). The faces of two edges that cancel are joined: what is
 // left of a set of faces bounds exactly the area the faces cover, as often as they cover it.
-std::vector<Edge> uncancelledEdges(const QList<GPolygon>& polygons, const std::vector<int>& faceOf, FaceSets& faces)
+std::vector<Edge> uncancelledEdges(const QList<GPolygon>& polygons, const std::vector<int>& faceOf, FaceSets& faces,
+                                   const IAbortCheck* abortCheck)
 {
     struct Keyed
     {
@@ -138,10 +147,12 @@ std::vector<Edge> uncancelledEdges(const QList<GPolygon>& polygons, const std::v
     for (const GPolygon& polygon : polygons)
         total += polygon.size();
     keyed.reserve(size_t(total));
+    StepCounter steps(abortCheck, kEdgesPerCheck);
     for (qsizetype k = 0; k < polygons.size(); ++k) {
         const GPolygon& polygon = polygons.at(k);
         const int face = faceOf.empty() ? int(k) : faceOf[size_t(k)];
         const qsizetype n = polygon.size();
+        steps.count(size_t(n) + 1);
         for (qsizetype i = 1; i <= n; ++i) {
             const QPoint& a = polygon.at(i - 1);
             const QPoint& b = polygon.at(i % n);
@@ -153,14 +164,18 @@ std::vector<Edge> uncancelledEdges(const QList<GPolygon>& polygons, const std::v
                 keyed.push_back({b, a, -1, face});
         }
     }
-    std::sort(keyed.begin(), keyed.end(),
-              [](const Keyed& x, const Keyed& y) { return x.low < y.low || (x.low == y.low && x.high < y.high); });
+    sortInSteps(
+        keyed, [](const Keyed& x, const Keyed& y) { return x.low < y.low || (x.low == y.low && x.high < y.high); },
+        abortCheck);
 
     std::vector<Edge> edges;
+    // Grown at once rather than by doubling, which would copy millions of edges between two questions.
+    edges.reserve(keyed.size());
     for (size_t i = 0; i < keyed.size();) {
         size_t j = i;
         while (j < keyed.size() && keyed[j].low == keyed[i].low && keyed[j].high == keyed[i].high)
             ++j;
+        steps.count(j - i);
         // The edges of one direction in turn: each forward edge cancels against a backward one while
         // both last, the rest stay with their faces.
         const auto next = [&](size_t from, int direction) {
@@ -308,10 +323,17 @@ QList<GPolygon> PolyMerger::placeholdersForCollapsedPolygons(const QList<GPolygo
     const qint64 minimumAreaTimes2 = 2 * qint64(pixelSize) * pixelSize;
     const double toTexels = 1.0 / pixelSize;
     QList<GPolygon> placeholders;
+    qint64 pairs = 0;
     for (qsizetype i = 0; i < polygons.size(); ++i) {
-        if (i % kCheckEvery == 0)
-            throwIfAborted(abortCheck);
         const GPolygon& polygon = polygons.at(i);
+        // The searches below compare every edge with every other.
+        const qint64 edgePairs = qint64(polygon.size()) * polygon.size();
+        pairs += edgePairs;
+        if (i % kCheckEvery == 0 || pairs > kEdgePairsPerCheck) {
+            throwIfAborted(abortCheck);
+            pairs = 0;
+        }
+        const IAbortCheck* longCall = edgePairs > kEdgePairsPerCheck ? abortCheck : nullptr;
         // Never passed by the program; nothing to keep alive.
         if (polygon.isEmpty())
             continue;
@@ -321,8 +343,9 @@ QList<GPolygon> PolyMerger::placeholdersForCollapsedPolygons(const QList<GPolygo
             if (!collapsed) {
                 // At texel resolution the polygon may fold over or vanish although its grid area is
                 // large enough; the union would then lose faces the packer must still cover.
-                const GPolygon texels = polygon * toTexels;
-                collapsed = texels.areaTimes2() <= 0 || texels.isSelfIntersecting();
+                collapsed = callStoppable(longCall, [texels = polygon * toTexels] {
+                    return texels.areaTimes2() <= 0 || texels.isSelfIntersecting();
+                });
             }
             if (collapsed)
                 placeholders += ClipperHelper::offsetPolygon(polygon, pixelSize, 2);
@@ -333,7 +356,8 @@ QList<GPolygon> PolyMerger::placeholdersForCollapsedPolygons(const QList<GPolygo
         if (singlePoint)
             placeholders.append(LineHelper::expandPoint(first, pixelSize));
         else
-            placeholders += stalkPlaceholders(polygon, pixelSize);
+            placeholders += callStoppable(longCall,
+                                          [polygon, pixelSize] { return stalkPlaceholders(polygon, pixelSize); });
     }
     return placeholders;
 }
@@ -359,11 +383,12 @@ PolyMerger::MeshOutlines PolyMerger::meshOutlines(const QList<GPolygon>& polygon
 {
     const int faceCount = faceOf.empty() ? int(polygons.size()) : *std::max_element(faceOf.begin(), faceOf.end()) + 1;
     FaceSets faces{size_t(faceCount)};
-    std::vector<Edge> edges = uncancelledEdges(polygons, faceOf, faces);
+    std::vector<Edge> edges = uncancelledEdges(polygons, faceOf, faces, abortCheck);
     throwIfAborted(abortCheck);
     // Of several edges leaving one point the one with the greatest end point is followed first.
-    std::sort(edges.begin(), edges.end(),
-              [](const Edge& a, const Edge& b) { return a.from < b.from || (a.from == b.from && b.to < a.to); });
+    sortInSteps(
+        edges, [](const Edge& a, const Edge& b) { return a.from < b.from || (a.from == b.from && b.to < a.to); },
+        abortCheck);
     // Groups of edges with one start point: their start point, first index, and a cursor to the next
     // unused edge. Start points are sorted, so a lookup is a binary search.
     struct Group
@@ -373,7 +398,9 @@ PolyMerger::MeshOutlines PolyMerger::meshOutlines(const QList<GPolygon>& polygon
         size_t end;
     };
     std::vector<Group> groups;
+    StepCounter steps(abortCheck, kEdgesPerCheck);
     for (size_t i = 0; i < edges.size(); ++i) {
+        steps.count();
         if (groups.empty() || groups.back().from != edges[i].from)
             groups.push_back({edges[i].from, i, i});
         groups.back().end = i + 1;
@@ -389,9 +416,7 @@ PolyMerger::MeshOutlines PolyMerger::meshOutlines(const QList<GPolygon>& polygon
     // For each outline, a face of the set it bounds.
     std::vector<int> faceOfOutline;
     size_t firstGroup = 0;
-    for (qsizetype chains = 0;; ++chains) {
-        if (chains % kCheckEvery == 0)
-            throwIfAborted(abortCheck);
+    for (;;) {
         while (firstGroup < groups.size() && groups[firstGroup].next == groups[firstGroup].end)
             ++firstGroup;
         if (firstGroup == groups.size())
@@ -401,6 +426,8 @@ PolyMerger::MeshOutlines PolyMerger::meshOutlines(const QList<GPolygon>& polygon
         GPolygon polygon;
         const int face = edges[groups[firstGroup].next].face;
         while (true) {
+            // Counted by edge, not by outline: one outline may take most of them.
+            steps.count();
             Group* group = groupOf(current);
             if (!group || group->next == group->end)
                 break;
@@ -534,6 +561,7 @@ void PolyMerger::assignHolesToShapes(QList<ShapeWithHoles>& shapes, const QList<
     }
     const BoxGrid grid(area, boxes);
     std::vector<size_t> candidates;
+    qsizetype tried = 0;
     for (qsizetype h = 0; h < holes.size(); ++h) {
         if (h % kCheckEvery == 0)
             throwIfAborted(abortCheck);
@@ -541,6 +569,9 @@ void PolyMerger::assignHolesToShapes(QList<ShapeWithHoles>& shapes, const QList<
         const QRect holeBox = hole.boundingRect();
         candidates.clear();
         for (const int i : grid.candidates(holeBox)) {
+            // A hole in the boxes of many shapes tries each of them.
+            if (++tried % kCheckEvery == 0)
+                throwIfAborted(abortCheck);
             if (outlines[size_t(i)].contains(hole, holeBox))
                 candidates.push_back(size_t(i));
         }

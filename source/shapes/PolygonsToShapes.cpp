@@ -62,13 +62,13 @@ bool shapeBefore(const PolyShape& a, const PolyShape& b)
 class HoleLookup
 {
 public:
-    explicit HoleLookup(const QList<QRect>& boxes)
+    explicit HoleLookup(const QList<QRect>& boxes, const IAbortCheck* abortCheck = nullptr)
         : mBoxes(boxes)
     {
         QRect area;
         for (const QRect& box : boxes)
             area |= box;
-        mGrid = BoxGrid(area, boxes);
+        mGrid = BoxGrid(area, boxes, abortCheck);
     }
 
     // The holes whose rectangle holds the point, ascending.
@@ -171,7 +171,7 @@ public:
         throwIfAborted(abortCheck);
         mHoles = shape.holeList();
         mHoleRows.resize(size_t(mHoles.size()));
-        mHoleLookup.emplace(boundingRects(mHoles));
+        mHoleLookup.emplace(boundingRects(mHoles), abortCheck);
     }
 
     // Polygons outside this rectangle are not contained.
@@ -510,7 +510,7 @@ QList<PolyShape> PolygonsToShapes::merge(const QList<PolygonList*>& polygonLists
                                          const IAbortCheck* abortCheck)
 {
     throwIfAborted(abortCheck);
-    const QList<QList<GPolygon>> polygons = uvToIntegerCoordinates(polygonLists);
+    const QList<QList<GPolygon>> polygons = uvToIntegerCoordinates(polygonLists, abortCheck);
     const QList<GPolygon> joined = joinPolygonLists(polygons);
     // Placeholders grow by a texel, which for a tiny texture is larger than the texture itself: no
     // shape may reach beyond the texture, or beyond the polygons where they repeat it.
@@ -602,12 +602,21 @@ ShapeList PolygonsToShapes::clipShapes(const ShapeList& shapes, const QRect& are
 
 QList<QList<GPolygon>> PolygonsToShapes::uvToIntegerCoordinates(const QList<PolygonList*>& polygonLists)
 {
+    return uvToIntegerCoordinates(polygonLists, nullptr);
+}
+
+QList<QList<GPolygon>> PolygonsToShapes::uvToIntegerCoordinates(const QList<PolygonList*>& polygonLists,
+                                                                const IAbortCheck* abortCheck)
+{
     QList<QList<GPolygon>> result;
     result.reserve(polygonLists.size());
     for (PolygonList* list : polygonLists) {
-        QList<GPolygon> polygons = list->pixelPolygons(gridSize());
-        for (GPolygon& polygon : polygons)
-            polygon = polygon.makeClockwise();
+        QList<GPolygon> polygons = list->pixelPolygons(gridSize(), abortCheck);
+        for (qsizetype i = 0; i < polygons.size(); ++i) {
+            if (i % kCheckEvery == 0)
+                throwIfAborted(abortCheck);
+            polygons[i] = polygons.at(i).makeClockwise();
+        }
         result.append(polygons);
     }
     return result;

@@ -51,6 +51,9 @@ public:
 
     // The steps of merge, in the order it calls them.
     QList<QList<GPolygon>> uvToIntegerCoordinates(const QList<PolygonList*>& polygonLists);
+    // The same, asking the abort check (may be null; AbortedError) every few thousand polygons.
+    QList<QList<GPolygon>> uvToIntegerCoordinates(const QList<PolygonList*>& polygonLists,
+                                                  const IAbortCheck* abortCheck);
     QList<GPolygon> joinPolygonLists(const QList<QList<GPolygon>>& polygons);
     void initBoundingBoxes(const QList<QList<GPolygon>>& polygons);
     void appendBoundingBoxes(const QList<GPolygon>& polygons);

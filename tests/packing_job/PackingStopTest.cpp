@@ -39,6 +39,17 @@
 
 namespace {
 
+// Sends the signal to the run only while it is still running: once it has ended, QProcess gives its id
+// as 0, and kill(0, ...) would signal every process of the test's group, ctest and its caller among
+// them. Until QProcess, on this thread, has reaped the run, its id stays its own (a zombie at worst),
+// so nothing between the look and the signal can hand the id to another process. False when nothing
+// was sent.
+bool signalOwnRun(QProcess& process, int signal)
+{
+    const pid_t pid = pid_t(process.processId());
+    return pid > 0 && process.state() == QProcess::Running && ::kill(pid, signal) == 0;
+}
+
 // Every fixture model: a run long enough to be stopped in each phase.
 QStringList allModels()
 {
@@ -131,7 +142,9 @@ protected:
     // Sends the signal once the program has printed the phase's text and gone on for `into` ms; the
     // exit code and the processor time the program took from the signal to its end (-1 when it could
     // not be seen), which a busy machine does not stretch as it does the wall time. With `within`, the
-    // text that shows the phase is over; where it came before the signal, mMissedThePhase says so.
+    // text that shows the phase is over; where it came before the signal, mMissedThePhase says so, and
+    // the signal goes at once, while the run still works on, rather than after `into` ms, by which time
+    // a run that went faster than the one that aimed the signal may have written its output.
     std::pair<int, qint64> stopAfter(const char* phase, int signal, const std::string& what, int into = 0,
                                      const char* within = nullptr)
     {
@@ -143,15 +156,20 @@ protected:
             printed += process.readAllStandardOutput();
         }
         EXPECT_TRUE(printed.contains(phase)) << what << "\n" << printed.right(300).toStdString();
-        if (into > 0)
-            process.waitForFinished(into);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < into && process.state() == QProcess::Running
+               && !(within && printed.contains(within))) {
+            process.waitForReadyRead(int(std::max<qint64>(1, into - waited.elapsed())));
+            printed += process.readAllStandardOutput();
+        }
         if (within) {
             printed += process.readAllStandardOutput();
             mMissedThePhase = printed.contains(within);
         }
         const pid_t pid = pid_t(process.processId());
-        const qint64 atSignal = vxtest::processorMilliseconds(pid);
-        ::kill(pid, signal);
+        const qint64 atSignal = pid > 0 ? vxtest::processorMilliseconds(pid) : -1;
+        EXPECT_TRUE(signalOwnRun(process, signal)) << what << ": the run ended before the signal";
         // Looked at every few milliseconds, the last time seen is the program's whole time within one look.
         qint64 atEnd = atSignal;
         QElapsedTimer hangGuard;
@@ -223,7 +241,7 @@ TEST_F(PackingStop, SighupOrSigkillDuringExtractionAndThenARunLeaveNoTemporaryFo
     QProcess hungUp;
     start(hungUp, 0);
     ASSERT_TRUE(waitForExtractedMedia(hungUp, mTemp.path()));
-    ::kill(pid_t(hungUp.processId()), SIGHUP);
+    ASSERT_TRUE(signalOwnRun(hungUp, SIGHUP));
     ASSERT_TRUE(hungUp.waitForFinished(600000));
     EXPECT_EQ(hungUp.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(hungUp.exitCode(), 128 + SIGHUP) << hungUp.readAllStandardError().toStdString();
@@ -232,7 +250,7 @@ TEST_F(PackingStop, SighupOrSigkillDuringExtractionAndThenARunLeaveNoTemporaryFo
     QProcess killed;
     start(killed, 0);
     ASSERT_TRUE(waitForExtractedMedia(killed, mTemp.path()));
-    ::kill(pid_t(killed.processId()), SIGKILL);
+    ASSERT_TRUE(signalOwnRun(killed, SIGKILL));
     ASSERT_TRUE(killed.waitForFinished(600000));
     EXPECT_FALSE(snapshot(mTemp.path()).isEmpty());
 
@@ -262,7 +280,7 @@ TEST_F(PackingStop, ARunLeavesTheTemporaryFolderOfALivingRunAlone)
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     EXPECT_TRUE(snapshot(mTemp.path()) == held);
 
-    ::kill(pid_t(living.processId()), SIGCONT);
+    ASSERT_TRUE(signalOwnRun(living, SIGCONT));
     ASSERT_TRUE(living.waitForFinished(600000));
     EXPECT_EQ(living.exitCode(), 0) << living.readAllStandardError().toStdString();
     EXPECT_TRUE(snapshot(mTemp.path()).isEmpty());
@@ -282,8 +300,8 @@ TEST_F(PackingStop, SighupAndSigintIgnoredByTheParentStayIgnored)
         process.waitForReadyRead(1000);
         printed += process.readAllStandardOutput();
     }
-    ::kill(pid_t(process.processId()), SIGHUP);
-    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(signalOwnRun(process, SIGHUP));
+    ASSERT_TRUE(signalOwnRun(process, SIGINT));
     ASSERT_TRUE(process.waitForFinished(600000));
     printed += process.readAllStandardOutput();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -449,8 +467,9 @@ TEST_F(PackingStopInThePreparePhase, SigtermWhileTheShapesAreUnitedOrCutToTheTex
         int texture;
     } layouts[] = {
         {"border strips", vxtest::slantedStrips(1200, 1024), 1024},
-        // 240 x 240 frames of 12 texels.
-        {"framed lattice", vxtest::framedLattice(57600, vxtest::framedLatticeTexture(57600)), 4096},
+        // 120 x 120 frames of 12 texels: every step of a merge this size and larger hears the stop often
+        // (PolyMerger's own tests), so the process needs no larger one to show the stop reaching it.
+        {"framed lattice", vxtest::framedLattice(14400, vxtest::framedLatticeTexture(14400)), 2048},
     };
     for (const auto& layout : layouts) {
         const QString folder = mModels.path() + QLatin1Char('/') + QString::fromLatin1(layout.name);
@@ -477,7 +496,7 @@ TEST_F(PackingStopInThePreparePhase, SigtermWhileTheShapesAreUnitedOrCutToTheTex
             ASSERT_TRUE(prepare.isValid() && printed.contains("texture sets)")) << where << printed.toStdString();
             const qint64 prepareMs = prepare.elapsed();
             // Only its prepare phase matters: the rest is stopped.
-            ::kill(pid_t(unstopped.processId()), SIGTERM);
+            signalOwnRun(unstopped, SIGTERM);
             ASSERT_TRUE(unstopped.waitForFinished(600000)) << where;
             for (const double share : {0.4, 0.7}) {
                 // A machine that gets less busy meanwhile ends the phase sooner than the run that aimed the
@@ -536,7 +555,8 @@ Interrupted interrupt(QProcess& process)
     Interrupted result;
     QElapsedTimer sinceSignal;
     sinceSignal.start();
-    ::kill(pid_t(process.processId()), SIGINT);
+    if (!signalOwnRun(process, SIGINT))
+        return result;
     if (process.waitForFinished(120000))
         result.latency = sinceSignal.elapsed();
     result.printed = process.readAllStandardOutput();
@@ -706,8 +726,7 @@ TEST(PackingStopDrawing, TextureDrawingsAreDrawnSideBySideAndSigintEndsThemAll)
         process.waitForFinished(20);
     }
     EXPECT_GE(mostAtOnce, 2);
-    const pid_t packing = pid_t(process.processId());
-    ::kill(packing, SIGINT);
+    ASSERT_TRUE(signalOwnRun(process, SIGINT)) << "the run ended before the signal";
     // The run's end is waited for, however busy the machine, with a guard against a hang alone.
     QElapsedTimer hangGuard;
     hangGuard.start();

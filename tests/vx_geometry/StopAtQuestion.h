@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+
+#include <algorithm>
+#include <ctime>
 #include <vector>
 
 // An abort check that counts its questions and answers "stop" to the given one (0: never), for tests
@@ -47,3 +51,44 @@ void expectEachStopEndsTheWork(const std::vector<int>& questions, Work work)
     }
     EXPECT_TRUE(anyStopped);
 }
+
+// An abort check that never answers "stop" and keeps the longest stretch of the process's processor
+// time between two of its questions, or from the last one to the end: how long a stop could wait to be
+// heard anywhere in the work. Processor time, which a busy machine does not stretch as it does the wall
+// time. Asked from one thread at a time, as the work asks it.
+class LongestWaitForAQuestion : public vx::IAbortCheck
+{
+public:
+    LongestWaitForAQuestion()
+        : mLast(now())
+    {
+    }
+    int shouldAbort() const override
+    {
+        note();
+        return 0;
+    }
+    // Milliseconds, the stretch since the last question included.
+    qint64 longestMs() const
+    {
+        note();
+        return mLongest / 1000000;
+    }
+
+private:
+    static qint64 now()
+    {
+        timespec time{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+        return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+    }
+    void note() const
+    {
+        const qint64 at = now();
+        mLongest = std::max(mLongest, at - mLast);
+        mLast = at;
+    }
+
+    mutable qint64 mLast;
+    mutable qint64 mLongest = 0;
+};

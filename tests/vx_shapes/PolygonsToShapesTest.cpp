@@ -4,12 +4,19 @@
 
 #include "../../bench/common/OverlapLayouts.h"
 #include "../vx_geometry/StopAtQuestion.h"
+#include "ChildProcesses.h"
 #include "LogCapture.h"
+#include "UvLayouts.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/StoppableCall.h"
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace vx;
@@ -391,5 +398,57 @@ TEST(PolygonsToShapes, AStopAnsweredToAnyQuestionEndsAMergeOfOverlappingFaces)
         expectEachStopEndsTheWork({n / 4, n / 2, 3 * n / 4, n}, [&](const IAbortCheck* check) {
             PolygonsToShapes().merge(pointers, pixelSize, check);
         });
+    }
+}
+
+// A disc of the given number of corners round the texture's centre, in UV.
+QPolygonF circleFace(int corners)
+{
+    QPolygonF face;
+    for (int i = 0; i < corners; ++i) {
+        const double angle = 2 * M_PI * i / corners;
+        face.append(QPointF(0.5 + 0.4 * std::cos(angle), 0.5 + 0.4 * std::sin(angle)));
+    }
+    return face;
+}
+
+// Regression: joining the bands of a union of many rings, and splitting its outlines where they touch
+// themselves, asked for no stop, nor did the walk along the fused outlines and its sorts: a stop waited
+// on them for a second and more. Every step of a large merge now asks so often that a stop is heard
+// within a small part of a second of processor time, wherever it comes, on one processor as on all.
+// Nothing stops here: the check notes the longest stretch of processor time between its questions.
+TEST(PolygonsToShapes, EveryStepOfALargeMergeAsksForTheStopOften)
+{
+    // The work between two questions is a few milliseconds; a step that does not ask takes seconds.
+#if defined(__SANITIZE_ADDRESS__)
+    // Checked code runs a few times slower, and asks as often.
+    constexpr qint64 kLongestWaitMs = 400;
+#else
+    constexpr qint64 kLongestWaitMs = 100;
+#endif
+    const struct
+    {
+        const char* name;
+        QList<QPolygonF> faces;
+        int texture;
+    } layouts[] = {
+        {"rings in a U", vxtest::ringsInAU(8000, vxtest::ringsInAUTexture(8000)), vxtest::ringsInAUTexture(8000)},
+        {"framed lattice", vxtest::framedLattice(10000, vxtest::framedLatticeTexture(10000)),
+         vxtest::framedLatticeTexture(10000)},
+        // The cap of a cylinder of 6,000 sides, one face: its stalks are sought edge by edge.
+        {"face of many corners", {circleFace(6000)}, 4096},
+    };
+    // Works that stops in earlier tests left running would take processor time of their own.
+    while (stoppableWorkLeftRunning() > 0)
+        QThread::msleep(5);
+    for (const auto& layout : layouts) {
+        FakeList list(layout.faces);
+        for (const bool oneProcessor : {false, true}) {
+            SCOPED_TRACE(std::string(layout.name) + (oneProcessor ? ", one processor" : ", every processor"));
+            const vxtest::OnOneProcessor bound(oneProcessor);
+            const LongestWaitForAQuestion check;
+            EXPECT_FALSE(PolygonsToShapes().merge({&list}, kGrid / layout.texture, &check).isEmpty());
+            EXPECT_LT(check.longestMs(), kLongestWaitMs);
+        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "geometry/Coordinates.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <cmath>
 
@@ -33,17 +34,26 @@ bool PolygonList::usesTiling() const
 
 QList<GPolygon> PolygonList::pixelPolygons(const QSize& size) const
 {
+    return pixelPolygons(size, nullptr);
+}
+
+QList<GPolygon> PolygonList::pixelPolygons(const QSize& size, const IAbortCheck* abortCheck) const
+{
     QList<GPolygon> result;
     const QList<QPolygonF> source = polygons();
     result.reserve(source.size());
     try {
         for (const QPolygonF& polygon : source) {
+            if (result.size() % 4096 == 0)
+                throwIfAborted(abortCheck);
             GPolygon pixels;
             pixels.reserve(polygon.size());
             for (const QPointF& point : polygon)
                 pixels.append(QPoint(toCoordinate(size.width() * point.x()), toCoordinate(size.height() * point.y())));
             result.append(pixels);
         }
+    } catch (const AbortedError&) {
+        throw;
     } catch (const Error& error) {
         // The coordinate alone does not say where it came from: name the model file and the mesh.
         throw Error(namePath() + error.toString());

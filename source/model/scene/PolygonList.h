@@ -9,6 +9,7 @@
 
 namespace vx {
 
+class IAbortCheck;
 class Material;
 class ShapePlacement;
 
@@ -33,6 +34,9 @@ public:
     // The polygons in pixels of a texture of that size, rounded half away from zero. Throws Error for
     // a coordinate outside the integer geometry's range (only lists that use tiling can have one).
     QList<GPolygon> pixelPolygons(const QSize& size) const;
+    // The same, asking the abort check (may be null; AbortedError) every few thousand polygons: a model
+    // of millions of faces takes seconds.
+    QList<GPolygon> pixelPolygons(const QSize& size, const IAbortCheck* abortCheck) const;
 };
 
 } // namespace vx
