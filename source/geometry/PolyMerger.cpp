@@ -280,15 +280,24 @@ ShapeList PolyMerger::run(const QList<GPolygon>& input, int pixelSize, const IAb
     // Stacked copies of a face add nothing to the union but cost Clipper time that grows with the square
     // of the edges lying on one another.
     const QList<GPolygon> polygons = withoutCopies(input, abortCheck);
-    const QList<GPolygon> placeholders = placeholdersForCollapsedPolygons(polygons, pixelSize, abortCheck);
+    std::vector<int> placeholderFaces;
+    const QList<GPolygon> placeholders = placeholdersForCollapsedPolygons(polygons, pixelSize, abortCheck,
+                                                                          &placeholderFaces);
     std::vector<int> faceOf;
     const QList<GPolygon> cleaned = ClipperHelper::removeSelfIntersections(polygons, abortCheck, &faceOf);
     throwIfAborted(abortCheck);
     MeshOutlines fused = meshOutlines(cleaned, faceOf, abortCheck);
-    // Each placeholder is a patch of its own.
-    for (const GPolygon& placeholder : placeholders) {
-        fused.polygons.append(placeholder);
-        fused.patchOf.push_back(fused.patchCount++);
+    // The placeholders of a face join its patch: a thin C or a thin ring with a slit grows into an outline
+    // and a hole, and a hole united apart from its outline would be lost.
+    for (qsizetype i = 0; i < placeholders.size(); ++i) {
+        const size_t face = size_t(placeholderFaces[size_t(i)]);
+        if (face >= fused.patchOfFace.size())
+            fused.patchOfFace.resize(face + 1, -1);
+        int& patch = fused.patchOfFace[face];
+        if (patch < 0)
+            patch = fused.patchCount++;
+        fused.polygons.append(placeholders.at(i));
+        fused.patchOf.push_back(patch);
     }
     throwIfAborted(abortCheck);
     const QList<GPolygon> united = ClipperHelper::mergeAndSimplifyPolygons(fused.polygons, fused.patchOf, abortCheck);
@@ -302,8 +311,10 @@ ShapeList PolyMerger::run(const QList<GPolygon>& input, int pixelSize, const IAb
 }
 
 QList<GPolygon> PolyMerger::placeholdersForCollapsedPolygons(const QList<GPolygon>& polygons, int pixelSize,
-                                                             const IAbortCheck* abortCheck)
+                                                             const IAbortCheck* abortCheck, std::vector<int>* sources)
 {
+    if (sources)
+        sources->clear();
     // The doubled area of one texel.
     const qint64 minimumAreaTimes2 = 2 * qint64(pixelSize) * pixelSize;
     const double toTexels = 1.0 / pixelSize;
@@ -334,6 +345,8 @@ QList<GPolygon> PolyMerger::placeholdersForCollapsedPolygons(const QList<GPolygo
             placeholders.append(LineHelper::expandPoint(first, pixelSize));
         else
             placeholders += stalkPlaceholders(polygon, pixelSize);
+        if (sources)
+            sources->resize(size_t(placeholders.size()), int(i));
     }
     return placeholders;
 }
@@ -426,6 +439,9 @@ PolyMerger::MeshOutlines PolyMerger::meshOutlines(const QList<GPolygon>& polygon
             patch = result.patchCount++;
         result.patchOf.push_back(patch);
     }
+    result.patchOfFace.resize(size_t(faceCount));
+    for (int face = 0; face < faceCount; ++face)
+        result.patchOfFace[size_t(face)] = patchOfSet[size_t(faces.find(face))];
     return result;
 }
 

@@ -31,9 +31,11 @@ public:
     // counter-clockwise polygon is always widened).
     static QList<GPolygon> withoutCopies(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck = nullptr);
 
-    // The areas that keep collapsed, sub-texel and thin polygons alive in the union.
+    // The areas that keep collapsed, sub-texel and thin polygons alive in the union; with `sources`, the
+    // index of the polygon each placeholder stands for.
     static QList<GPolygon> placeholdersForCollapsedPolygons(const QList<GPolygon>& polygons, int pixelSize,
-                                                            const IAbortCheck* abortCheck = nullptr);
+                                                            const IAbortCheck* abortCheck = nullptr,
+                                                            std::vector<int>* sources = nullptr);
     // Cancels every edge against an edge running the other way, then chains the remaining edges
     // into polygons.
     static QList<GPolygon> mergeMeshPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck = nullptr);
@@ -47,6 +49,8 @@ public:
         // For each polygon its patch, numbered from 0 in the order of the patches' first polygons.
         std::vector<int> patchOf;
         int patchCount = 0;
+        // For each face its patch; -1 where the face and those joined with it bound nothing (collapsed faces).
+        std::vector<int> patchOfFace;
     };
     // faceOf: the face each polygon is part of (the polygons of a face always share a patch); empty when
     // every polygon is a face of its own.
