@@ -944,6 +944,11 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
     return united;
 }
 
+QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck)
+{
+    return mergeAndSimplifyPolygons(polygons, std::vector<int>(size_t(polygons.size()), 0), abortCheck);
+}
+
 // Clipper's strictly simple output still lets two contours run along the same horizontal line (a hole
 // edge on top of an outer edge, or two outer contours touching along a row). Such edges make the
 // later tracing steps ambiguous, so a tiny slanted quadrilateral either joins the two sides across
