@@ -287,17 +287,16 @@ ShapeList PolyMerger::run(const QList<GPolygon>& input, int pixelSize, const IAb
     const QList<GPolygon> cleaned = ClipperHelper::removeSelfIntersections(polygons, abortCheck, &faceOf);
     throwIfAborted(abortCheck);
     MeshOutlines fused = meshOutlines(cleaned, faceOf, abortCheck);
-    // The placeholders of a face join its patch: a thin C or a thin ring with a slit grows into an outline
-    // and a hole, and a hole united apart from its outline would be lost.
+    // The placeholders of a face are one shape of the union: the placeholder of a thin C or of a thin
+    // ring with a slit is an outline and a hole, and a hole united apart from its outline would be lost.
+    // They are not added to the face's patch, whose outlines may be many: a shape is never split among
+    // the groups of a large union, so that would leave one Clipper call with every placeholder of a
+    // dense mesh.
     for (qsizetype i = 0; i < placeholders.size(); ++i) {
-        const size_t face = size_t(placeholderFaces[size_t(i)]);
-        if (face >= fused.patchOfFace.size())
-            fused.patchOfFace.resize(face + 1, -1);
-        int& patch = fused.patchOfFace[face];
-        if (patch < 0)
-            patch = fused.patchCount++;
+        if (i == 0 || placeholderFaces[size_t(i)] != placeholderFaces[size_t(i - 1)])
+            ++fused.patchCount;
         fused.polygons.append(placeholders.at(i));
-        fused.patchOf.push_back(patch);
+        fused.patchOf.push_back(fused.patchCount - 1);
     }
     throwIfAborted(abortCheck);
     const QList<GPolygon> united = ClipperHelper::mergeAndSimplifyPolygons(fused.polygons, fused.patchOf, abortCheck);
@@ -439,9 +438,6 @@ PolyMerger::MeshOutlines PolyMerger::meshOutlines(const QList<GPolygon>& polygon
             patch = result.patchCount++;
         result.patchOf.push_back(patch);
     }
-    result.patchOfFace.resize(size_t(faceCount));
-    for (int face = 0; face < faceCount; ++face)
-        result.patchOfFace[size_t(face)] = patchOfSet[size_t(faces.find(face))];
     return result;
 }
 

@@ -49,8 +49,6 @@ public:
         // For each polygon its patch, numbered from 0 in the order of the patches' first polygons.
         std::vector<int> patchOf;
         int patchCount = 0;
-        // For each face its patch; -1 where the face and those joined with it bound nothing (collapsed faces).
-        std::vector<int> patchOfFace;
     };
     // faceOf: the face each polygon is part of (the polygons of a face always share a patch); empty when
     // every polygon is a face of its own.
