@@ -166,10 +166,10 @@ inline QList<QList<QPolygonF>> latticeStrips(int count, double degrees)
     return {faces};
 }
 
-// N quads 0.01 of the texture on a side spread evenly over a disc of radius 0.4 about its centre (quad i
-// at radius 0.4 * sqrt((i + 0.5) / N), turned by the golden angle from quad i - 1, and itself turned by
-// 7 * i degrees): each quad overlaps its neighbours, more of them the larger N, and none shares a corner
-// or an edge with another.
+// N faces `0 1 2 0 2 3`, quads 0.01 of the texture on a side, spread evenly over a disc of radius 0.4 about its centre
+// (quad i at radius 0.4 * sqrt((i + 0.5) / N), turned by the golden angle from quad i - 1, and itself turned by 7 * i
+// degrees): each quad overlaps its neighbours, more of them the larger N, and none shares a corner or an edge with
+// another.
 inline QList<QList<QPolygonF>> discQuads(int count)
 {
     constexpr double kGoldenAngle = 2.39996322972865332;
@@ -178,8 +178,9 @@ inline QList<QList<QPolygonF>> discQuads(int count)
     for (int i = 0; i < count; ++i) {
         const double radius = 0.4 * std::sqrt((i + 0.5) / count);
         const double angle = kGoldenAngle * i;
-        faces.append(turnedRectangle(0.5 + radius * std::cos(angle), 0.5 + radius * std::sin(angle), 0.01, 0.01,
-                                     std::fmod(7.0 * i, 90.0)));
+        const QPolygonF corners = turnedRectangle(0.5 + radius * std::cos(angle), 0.5 + radius * std::sin(angle), 0.01,
+                                                  0.01, std::fmod(7.0 * i, 90.0));
+        faces.append(sixCornerFace(QList<QPointF>(corners.begin(), corners.end())));
     }
     return {faces};
 }
@@ -246,7 +247,7 @@ inline const QList<OverlapLayout>& layouts()
          {150, 600, 1200, 2400},
          [](int n) { return latticeStrips(n, 30.0); }},
         {"disc-quads",
-         "N quads 0.01 on a side spread over a disc of radius 0.4, each overlapping its neighbours",
+         "N faces `0 1 2 0 2 3` of 0.01 x 0.01 spread over a disc of radius 0.4, each overlapping its neighbours",
          1024,
          {9600, 38400},
          discQuads},
