@@ -187,13 +187,15 @@ inline QList<QPolygonF> thinFramesInAU(int frames, double mouth, int texturePixe
     const int perRow = int(std::ceil(std::sqrt(double(frames))));
     QList<QPolygonF> faces;
     for (int k = 0; k < frames; ++k) {
+        const int row = k / perRow;
         const double x = 20 + 14.0 * (k % perRow);
-        const double y = 10 + 14.0 * (k / perRow);
+        const double y = 10 + 14.0 * row;
         faces.append(thinFrameFace(x, y, 10, mouth, texturePixels));
         faces.append(squareFace(x + 4, y + 4, 2, texturePixels));
     }
     const double right = 20 + 14.0 * perRow + 2;
-    const double bottom = 10 + 14.0 * ((frames + perRow - 1) / perRow) + 2;
+    const int rows = (frames + perRow - 1) / perRow;
+    const double bottom = 10 + 14.0 * rows + 2;
     faces.append(uvOfTexels(QPolygonF({{10, 8},
                                        {14, 8},
                                        {14, bottom},
@@ -214,11 +216,15 @@ inline QList<QPolygonF> thinFramesBesideIslands(int frames, int islands, int tex
 {
     const int perRow = int(std::ceil(std::sqrt(double(frames))));
     QList<QPolygonF> faces;
-    for (int k = 0; k < frames; ++k)
-        faces.append(thinFrameFace(8 + 61.0 * (k % perRow), 8 + 61.0 * (k / perRow), 60, 1.0, texturePixels));
+    for (int k = 0; k < frames; ++k) {
+        const int row = k / perRow;
+        faces.append(thinFrameFace(8 + 61.0 * (k % perRow), 8 + 61.0 * row, 60, 1.0, texturePixels));
+    }
     const double left = 8 + 61.0 * perRow + 16;
-    for (int k = 0; k < islands; ++k)
-        faces.append(squareFace(left + 12.0 * (k % 10), 8 + 12.0 * (k / 10), 8, texturePixels));
+    for (int k = 0; k < islands; ++k) {
+        const int row = k / 10;
+        faces.append(squareFace(left + 12.0 * (k % 10), 8 + 12.0 * row, 8, texturePixels));
+    }
     return faces;
 }
 
