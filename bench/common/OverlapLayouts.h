@@ -185,6 +185,24 @@ inline QList<QList<QPolygonF>> discQuads(int count)
     return {faces};
 }
 
+// A mesh of N faces `0 1 2 0 2 3` in rows and columns of a square, each a quarter of a texel of a 1,024
+// texture on a side and sharing its sides with its neighbours: one patch whose every face is kept by
+// placeholders a texel wider, which overlap one another many times.
+inline QList<QList<QPolygonF>> denseMesh(int count)
+{
+    const int perSide = std::max(1, int(std::ceil(std::sqrt(double(count)))));
+    const double side = 0.25 / 1024;
+    QList<QPolygonF> faces;
+    faces.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int row = i / perSide;
+        const double u = 0.25 + side * (i % perSide);
+        const double v = 0.25 + side * row;
+        faces.append(sixCornerFace(rectangleCorners(u, v, u + side, v + side)));
+    }
+    return {faces};
+}
+
 // One model of faces given in (u, v).
 inline QList<QList<QPolygonF>> oneModel(const QList<QPolygonF>& uvFaces)
 {
@@ -251,6 +269,11 @@ inline const QList<OverlapLayout>& layouts()
          1024,
          {9600, 38400},
          discQuads},
+        {"dense-mesh",
+         "a mesh of N faces `0 1 2 0 2 3` a quarter texel on a side, every face kept by placeholders",
+         1024,
+         {9600, 38400},
+         denseMesh},
         {"own-squares", "N one-face models on squares of their own", 4096, {600, 2400, 9600}, ownSquares},
         {"border-strips",
          "N slanted strips a quarter texel wide crossing, cut to a 1,024 texture: their ends on its border",
