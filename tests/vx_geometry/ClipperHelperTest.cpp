@@ -439,14 +439,15 @@ TEST(ClipperHelper, MergeAndSimplifyPolygonsOfAListUnitesThemAllUnderThePositive
         EXPECT_EQ(area, c.areaTimes2);
     }
 
-    // 24 x 24 frames, each a square with a counter-clockwise square in it, the holes listed after all
-    // squares: a union run in bands across x, every hole cut from its square.
+    // 24 x 24 squares, each overlapping its neighbours, and a counter-clockwise square in the part of each
+    // that no other covers, the holes listed after all squares: one piece of a union run in bands across
+    // x, every hole cut from the squares.
     QList<GPolygon> squares;
     QList<GPolygon> holes;
     for (int row = 0; row < 24; ++row) {
         for (int column = 0; column < 24; ++column) {
-            squares.append(square(column * 40, row * 40, 30));
-            holes.append(square(column * 40 + 10, row * 40 + 10, 10).reversed());
+            squares.append(square(column * 40, row * 40, 50));
+            holes.append(square(column * 40 + 15, row * 40 + 15, 10).reversed());
         }
     }
     const QList<GPolygon> frames = ClipperHelper::mergeAndSimplifyPolygons(squares + holes);
