@@ -734,6 +734,8 @@ Paths unionInBands(std::vector<Paths> units, const IAbortCheck* abortCheck)
     // every unit of the union.
     std::vector<std::vector<size_t>> unitsOfBand(cuts.size() + 1);
     for (size_t u = 0; u < units.size(); ++u) {
+        if (u % kConvertedPerCheck == 0)
+            throwIfAborted(abortCheck);
         if (firstBox[u] == firstBox[u + 1])
             continue;
         cInt low = boxes[firstBox[u]].low[0];

@@ -293,6 +293,8 @@ ShapeList PolyMerger::run(const QList<GPolygon>& input, int pixelSize, const IAb
     // the groups of a large union, so that would leave one Clipper call with every placeholder of a
     // dense mesh.
     for (qsizetype i = 0; i < placeholders.size(); ++i) {
+        if (i % kCheckEvery == 0)
+            throwIfAborted(abortCheck);
         if (i == 0 || placeholderFaces[size_t(i)] != placeholderFaces[size_t(i - 1)])
             ++fused.patchCount;
         fused.polygons.append(placeholders.at(i));
