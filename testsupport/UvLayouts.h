@@ -154,6 +154,80 @@ inline QList<QPolygonF> ringsInAU(int rings, int texturePixels)
     return faces;
 }
 
+// A square frame of `side` texels at (x, y), its wall a quarter of a texel thick, as one face open at the
+// middle of its top side: a thin C whose mouth is `mouth` texels wide, or with a mouth of 0 a thin ring
+// drawn with a slit (its outline runs in along the slit, round the hole the other way, and out again).
+// At texel resolution the face folds onto itself, so a placeholder a texel wider keeps it; that closes
+// a mouth under 2 texels and so comes as an outline and a hole.
+inline QPolygonF thinFrameFace(double x, double y, double side, double mouth, int texturePixels)
+{
+    constexpr double wall = 0.25;
+    const double left = x + (side - mouth) / 2;
+    const double right = x + (side + mouth) / 2;
+    return uvOfTexels(QPolygonF({{right, y},
+                                 {x + side, y},
+                                 {x + side, y + side},
+                                 {x, y + side},
+                                 {x, y},
+                                 {left, y},
+                                 {left, y + wall},
+                                 {x + wall, y + wall},
+                                 {x + wall, y + side - wall},
+                                 {x + side - wall, y + side - wall},
+                                 {x + side - wall, y + wall},
+                                 {right, y + wall}}),
+                      texturePixels);
+}
+
+// `frames` thin frames of 10 texels (thinFrameFace, a mouth of `mouth` texels), one every 14 texels in
+// rows and columns of a square, each round an island of 2 x 2 texels in its middle, inside a U-shaped
+// island whose box holds them all: 2 * frames + 1 islands, which a union meets as one piece.
+inline QList<QPolygonF> thinFramesInAU(int frames, double mouth, int texturePixels)
+{
+    const int perRow = int(std::ceil(std::sqrt(double(frames))));
+    QList<QPolygonF> faces;
+    for (int k = 0; k < frames; ++k) {
+        const int row = k / perRow;
+        const double x = 20 + 14.0 * (k % perRow);
+        const double y = 10 + 14.0 * row;
+        faces.append(thinFrameFace(x, y, 10, mouth, texturePixels));
+        faces.append(squareFace(x + 4, y + 4, 2, texturePixels));
+    }
+    const double right = 20 + 14.0 * perRow + 2;
+    const int rows = (frames + perRow - 1) / perRow;
+    const double bottom = 10 + 14.0 * rows + 2;
+    faces.append(uvOfTexels(QPolygonF({{10, 8},
+                                       {14, 8},
+                                       {14, bottom},
+                                       {right, bottom},
+                                       {right, 8},
+                                       {right + 4, 8},
+                                       {right + 4, bottom + 4},
+                                       {10, bottom + 4}}),
+                            texturePixels));
+    return faces;
+}
+
+// `frames` thin C faces of 60 texels (thinFrameFace, a mouth of a texel) in rows and columns of a square,
+// a texel apart, so that their placeholders run into one another and make one shape of `frames` holes;
+// beside them `islands` squares of 8 texels, ten to a row, which fit into those holes four to a hole at the
+// default mesh distance of 8 texels.
+inline QList<QPolygonF> thinFramesBesideIslands(int frames, int islands, int texturePixels)
+{
+    const int perRow = int(std::ceil(std::sqrt(double(frames))));
+    QList<QPolygonF> faces;
+    for (int k = 0; k < frames; ++k) {
+        const int row = k / perRow;
+        faces.append(thinFrameFace(8 + 61.0 * (k % perRow), 8 + 61.0 * row, 60, 1.0, texturePixels));
+    }
+    const double left = 8 + 61.0 * perRow + 16;
+    for (int k = 0; k < islands; ++k) {
+        const int row = k / 10;
+        faces.append(squareFace(left + 12.0 * (k % 10), 8 + 12.0 * row, 8, texturePixels));
+    }
+    return faces;
+}
+
 // The texture that holds a lattice of `frames` frames (framedLattice): 1,024 texels up to 400 frames.
 inline int framedLatticeTexture(int frames)
 {

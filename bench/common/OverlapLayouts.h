@@ -166,6 +166,43 @@ inline QList<QList<QPolygonF>> latticeStrips(int count, double degrees)
     return {faces};
 }
 
+// N faces `0 1 2 0 2 3`, quads 0.01 of the texture on a side, spread evenly over a disc of radius 0.4 about its centre
+// (quad i at radius 0.4 * sqrt((i + 0.5) / N), turned by the golden angle from quad i - 1, and itself turned by 7 * i
+// degrees): each quad overlaps its neighbours, more of them the larger N, and none shares a corner or an edge with
+// another.
+inline QList<QList<QPolygonF>> discQuads(int count)
+{
+    constexpr double kGoldenAngle = 2.39996322972865332;
+    QList<QPolygonF> faces;
+    faces.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const double radius = 0.4 * std::sqrt((i + 0.5) / count);
+        const double angle = kGoldenAngle * i;
+        const QPolygonF corners = turnedRectangle(0.5 + radius * std::cos(angle), 0.5 + radius * std::sin(angle), 0.01,
+                                                  0.01, std::fmod(7.0 * i, 90.0));
+        faces.append(sixCornerFace(QList<QPointF>(corners.begin(), corners.end())));
+    }
+    return {faces};
+}
+
+// A mesh of N faces `0 1 2 0 2 3` in rows and columns of a square, each a quarter of a texel of a 1,024
+// texture on a side and sharing its sides with its neighbours: one patch whose every face is kept by
+// placeholders a texel wider, which overlap one another many times.
+inline QList<QList<QPolygonF>> denseMesh(int count)
+{
+    const int perSide = std::max(1, int(std::ceil(std::sqrt(double(count)))));
+    const double side = 0.25 / 1024;
+    QList<QPolygonF> faces;
+    faces.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int row = i / perSide;
+        const double u = 0.25 + side * (i % perSide);
+        const double v = 0.25 + side * row;
+        faces.append(sixCornerFace(rectangleCorners(u, v, u + side, v + side)));
+    }
+    return {faces};
+}
+
 // One model of faces given in (u, v).
 inline QList<QList<QPolygonF>> oneModel(const QList<QPolygonF>& uvFaces)
 {
@@ -227,6 +264,16 @@ inline const QList<OverlapLayout>& layouts()
          kLatticeTexels,
          {150, 600, 1200, 2400},
          [](int n) { return latticeStrips(n, 30.0); }},
+        {"disc-quads",
+         "N faces `0 1 2 0 2 3` of 0.01 x 0.01 spread over a disc of radius 0.4, each overlapping its neighbours",
+         1024,
+         {9600, 38400},
+         discQuads},
+        {"dense-mesh",
+         "a mesh of N faces `0 1 2 0 2 3` a quarter texel on a side, every face kept by placeholders",
+         1024,
+         {9600, 38400},
+         denseMesh},
         {"own-squares", "N one-face models on squares of their own", 4096, {600, 2400, 9600}, ownSquares},
         {"border-strips",
          "N slanted strips a quarter texel wide crossing, cut to a 1,024 texture: their ends on its border",

@@ -753,17 +753,41 @@ Paths unionInBands(std::vector<Paths> units, const IAbortCheck* abortCheck)
     if (cuts.empty())
         return unionInGroups(std::move(units), abortCheck);
 
+    // The units that reach into each band, in their order: a band looks at those alone rather than at
+    // every unit of the union.
+    std::vector<std::vector<size_t>> unitsOfBand(cuts.size() + 1);
+    for (size_t u = 0; u < units.size(); ++u) {
+        if (u % kConvertedPerCheck == 0)
+            throwIfAborted(abortCheck);
+        if (firstBox[u] == firstBox[u + 1])
+            continue;
+        cInt low = boxes[firstBox[u]].low[0];
+        cInt high = boxes[firstBox[u]].high[0];
+        for (size_t b = firstBox[u] + 1; b < firstBox[u + 1]; ++b) {
+            low = std::min(low, boxes[b].low[0]);
+            high = std::max(high, boxes[b].high[0]);
+        }
+        const auto first = size_t(std::upper_bound(cuts.begin(), cuts.end(), low) - cuts.begin());
+        const auto last = size_t(std::lower_bound(cuts.begin(), cuts.end(), high) - cuts.begin());
+        for (size_t k = first; k <= last; ++k)
+            unitsOfBand[k].push_back(u);
+    }
+
     Paths result;
     Paths touching;
-    // Every band looks at every path.
+    // Every band looks at the paths of the units that reach into it.
     StepCounter looked(abortCheck, kConvertedPerCheck);
     for (size_t k = 0; k <= cuts.size(); ++k) {
         throwIfAborted(abortCheck);
         const cInt low = k == 0 ? left : cuts[k - 1];
         const cInt high = k == cuts.size() ? right : cuts[k];
         std::vector<Paths> parts;
-        std::unordered_set<Paths, PathsHash> seen;
-        for (size_t u = 0; u < units.size(); ++u) {
+        // Places in parts, compared by the parts there: a copy of a unit's parts is dropped without
+        // keeping a second copy of every unit's parts.
+        const auto hashOf = [&parts](size_t i) { return PathsHash()(parts[i]); };
+        const auto sameParts = [&parts](size_t a, size_t b) { return parts[a] == parts[b]; };
+        std::unordered_set<size_t, decltype(hashOf), decltype(sameParts)> seen(0, hashOf, sameParts);
+        for (const size_t u : unitsOfBand[k]) {
             looked.count(units[u].size() + 1);
             Paths unitParts;
             for (size_t i = 0; i < units[u].size(); ++i) {
@@ -779,8 +803,11 @@ Paths unionInBands(std::vector<Paths> units, const IAbortCheck* abortCheck)
                 if (part.size() >= 3)
                     unitParts.push_back(std::move(part));
             }
-            if (!unitParts.empty() && seen.insert(unitParts).second)
-                parts.push_back(std::move(unitParts));
+            if (unitParts.empty())
+                continue;
+            parts.push_back(std::move(unitParts));
+            if (!seen.insert(parts.size() - 1).second)
+                parts.pop_back();
         }
         for (Path& ring : unionInGroups(std::move(parts), abortCheck)) {
             looked.count(ring.size());
@@ -976,6 +1003,11 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
         united.append(path2Polygon(result[i], 1));
     }
     return united;
+}
+
+QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck)
+{
+    return mergeAndSimplifyPolygons(polygons, std::vector<int>(size_t(polygons.size()), 0), abortCheck);
 }
 
 // Clipper's strictly simple output still lets two contours run along the same horizontal line (a hole

@@ -109,6 +109,11 @@ public:
     // crossing a cut bends there by less than a unit.
     static QList<GPolygon> mergeAndSimplifyPolygons(const QList<GPolygon>& polygons, const std::vector<int>& shapeOf,
                                                     const IAbortCheck* abortCheck = nullptr);
+    // The union of all polygons with fill rule positive, with the bridges of horizontal overlaps: a
+    // counter-clockwise polygon subtracts from whatever the others cover. All polygons count as one
+    // shape, so a large union is cut in bands only, never grouped.
+    static QList<GPolygon> mergeAndSimplifyPolygons(const QList<GPolygon>& polygons,
+                                                    const IAbortCheck* abortCheck = nullptr);
     // For every pair of horizontal edges that overlap on one line: a sheared quadrilateral 3 units high
     // around the overlap, clockwise (fills a bridge) when the first edge's path is an outer contour,
     // counter-clockwise (cuts a notch) when it is a hole.

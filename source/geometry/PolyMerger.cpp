@@ -295,15 +295,25 @@ ShapeList PolyMerger::run(const QList<GPolygon>& input, int pixelSize, const IAb
     // Stacked copies of a face add nothing to the union but cost Clipper time that grows with the square
     // of the edges lying on one another.
     const QList<GPolygon> polygons = withoutCopies(input, abortCheck);
-    const QList<GPolygon> placeholders = placeholdersForCollapsedPolygons(polygons, pixelSize, abortCheck);
+    std::vector<int> placeholderFaces;
+    const QList<GPolygon> placeholders = placeholdersForCollapsedPolygons(polygons, pixelSize, abortCheck,
+                                                                          &placeholderFaces);
     std::vector<int> faceOf;
     const QList<GPolygon> cleaned = ClipperHelper::removeSelfIntersections(polygons, abortCheck, &faceOf);
     throwIfAborted(abortCheck);
     MeshOutlines fused = meshOutlines(cleaned, faceOf, abortCheck);
-    // Each placeholder is a patch of its own.
-    for (const GPolygon& placeholder : placeholders) {
-        fused.polygons.append(placeholder);
-        fused.patchOf.push_back(fused.patchCount++);
+    // The placeholders of a face are one shape of the union: the placeholder of a thin C or of a thin
+    // ring with a slit is an outline and a hole, and a hole united apart from its outline would be lost.
+    // They are not added to the face's patch, whose outlines may be many: a shape is never split among
+    // the groups of a large union, so that would leave one Clipper call with every placeholder of a
+    // dense mesh.
+    for (qsizetype i = 0; i < placeholders.size(); ++i) {
+        if (i % kCheckEvery == 0)
+            throwIfAborted(abortCheck);
+        if (i == 0 || placeholderFaces[size_t(i)] != placeholderFaces[size_t(i - 1)])
+            ++fused.patchCount;
+        fused.polygons.append(placeholders.at(i));
+        fused.patchOf.push_back(fused.patchCount - 1);
     }
     throwIfAborted(abortCheck);
     const QList<GPolygon> united = ClipperHelper::mergeAndSimplifyPolygons(fused.polygons, fused.patchOf, abortCheck);
@@ -317,8 +327,10 @@ ShapeList PolyMerger::run(const QList<GPolygon>& input, int pixelSize, const IAb
 }
 
 QList<GPolygon> PolyMerger::placeholdersForCollapsedPolygons(const QList<GPolygon>& polygons, int pixelSize,
-                                                             const IAbortCheck* abortCheck)
+                                                             const IAbortCheck* abortCheck, std::vector<int>* sources)
 {
+    if (sources)
+        sources->clear();
     // The doubled area of one texel.
     const qint64 minimumAreaTimes2 = 2 * qint64(pixelSize) * pixelSize;
     const double toTexels = 1.0 / pixelSize;
@@ -358,6 +370,8 @@ QList<GPolygon> PolyMerger::placeholdersForCollapsedPolygons(const QList<GPolygo
         else
             placeholders += callStoppable(longCall,
                                           [polygon, pixelSize] { return stalkPlaceholders(polygon, pixelSize); });
+        if (sources)
+            sources->resize(size_t(placeholders.size()), int(i));
     }
     return placeholders;
 }

@@ -31,9 +31,11 @@ public:
     // counter-clockwise polygon is always widened).
     static QList<GPolygon> withoutCopies(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck = nullptr);
 
-    // The areas that keep collapsed, sub-texel and thin polygons alive in the union.
+    // The areas that keep collapsed, sub-texel and thin polygons alive in the union; with `sources`, the
+    // index of the polygon each placeholder stands for.
     static QList<GPolygon> placeholdersForCollapsedPolygons(const QList<GPolygon>& polygons, int pixelSize,
-                                                            const IAbortCheck* abortCheck = nullptr);
+                                                            const IAbortCheck* abortCheck = nullptr,
+                                                            std::vector<int>* sources = nullptr);
     // Cancels every edge against an edge running the other way, then chains the remaining edges
     // into polygons.
     static QList<GPolygon> mergeMeshPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck = nullptr);

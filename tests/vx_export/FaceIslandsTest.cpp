@@ -250,21 +250,29 @@ TEST(FaceIslands, AFaceWhoseFirstCornerLiesOnAnotherIslandsSideMovesWithItsOwnIs
 // on a texture of 1,024: each layout comes to the union of the faces as one piece of more outlines and
 // holes than one Clipper call takes. Every hole stays a hole, so each island in one is a shape of its
 // own, packed apart from the ring around it, and the lattice's guests fit in its holes on an atlas the
-// size of the texture.
+// size of the texture. Thin faces that a placeholder a texel wider keeps come to the union as an outline
+// and a hole when the growth closes them: C faces whose mouth is under 2 texels and rings drawn as one face
+// with a slit, each round an island; their holes stay holes as well.
 TEST(FaceIslands, AnIslandInTheHoleOfAnotherIsPackedOnItsOwn)
 {
     constexpr int kTexture = 1024;
+    constexpr int kLarge = 2048;
     const struct
     {
         const char* name;
         QList<QPolygonF> uvFaces;
+        int texture;
         qsizetype shapes;
         QSize atlas; // when it matters
     } cases[] = {
-        {"8 rings in a U", vxtest::ringsInAU(8, kTexture), 2 * 8 + 1, {}},
-        {"40 rings in a U", vxtest::ringsInAU(40, kTexture), 2 * 40 + 1, {}},
-        {"80 rings in a U", vxtest::ringsInAU(80, kTexture), 2 * 80 + 1, {}},
-        {"400 framed guests", vxtest::framedLattice(400, kTexture), 1 + 400, QSize(kTexture, kTexture)},
+        {"8 rings in a U", vxtest::ringsInAU(8, kTexture), kTexture, 2 * 8 + 1, {}},
+        {"40 rings in a U", vxtest::ringsInAU(40, kTexture), kTexture, 2 * 40 + 1, {}},
+        {"80 rings in a U", vxtest::ringsInAU(80, kTexture), kTexture, 2 * 80 + 1, {}},
+        {"400 framed guests", vxtest::framedLattice(400, kTexture), kTexture, 1 + 400, QSize(kTexture, kTexture)},
+        {"400 thin C faces in a U", vxtest::thinFramesInAU(400, 1.0, kLarge), kLarge, 2 * 400 + 1, {}},
+        {"400 thin rings with a slit in a U", vxtest::thinFramesInAU(400, 0.0, kLarge), kLarge, 2 * 400 + 1, {}},
+        {"64 thin C faces beside 200 islands", vxtest::thinFramesBesideIslands(64, 200, kTexture), kTexture, 1 + 200,
+         QSize(512, 512)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,11 +280,11 @@ TEST(FaceIslands, AnIslandInTheHoleOfAnotherIsPackedOnItsOwn)
         for (const QPolygonF& uvFace : c.uvFaces) {
             QPolygonF face;
             for (const QPointF& uv : uvFace)
-                face.append(QPointF(uv.x() * kTexture, (1.0 - uv.y()) * kTexture));
+                face.append(QPointF(uv.x() * c.texture, (1.0 - uv.y()) * c.texture));
             faces.append(face);
         }
         Packed packed;
-        expectEveryFaceKeepsItsTexels(faces, kTexture, &packed);
+        expectEveryFaceKeepsItsTexels(faces, c.texture, &packed);
         EXPECT_EQ(packed.shapes, c.shapes);
         if (c.atlas.isValid()) {
             EXPECT_EQ(packed.atlas, c.atlas);

@@ -402,6 +402,59 @@ qsizetype holeCount(const QList<GPolygon>& polygons)
     return std::count_if(polygons.begin(), polygons.end(), [](const GPolygon& p) { return p.areaTimes2() < 0; });
 }
 
+// The union of a list without shapes is one union of all its polygons: a small list gives what one
+// positive union with its bridges gives; a counter-clockwise polygon subtracts from what the others
+// cover, however many polygons the list holds and wherever the hole stands in it.
+TEST(ClipperHelper, MergeAndSimplifyPolygonsOfAListUnitesThemAllUnderThePositiveRule)
+{
+    const struct
+    {
+        const char* name;
+        QList<GPolygon> polygons;
+        qsizetype outlines; // clockwise results
+        qsizetype holes;
+        qint64 areaTimes2;
+    } cases[] = {
+        {"nothing", {}, 0, 0, 0},
+        {"two overlapping squares", {square(0, 0, 10), square(5, 5, 10)}, 1, 0, 2 * (200 - 25)},
+        {"a counter-clockwise square inside", {square(0, 0, 30), square(10, 10, 10).reversed()}, 1, 1, 2 * 800},
+        {"a counter-clockwise square first", {square(10, 10, 10).reversed(), square(0, 0, 30)}, 1, 1, 2 * 800},
+        {"a counter-clockwise square alone", {square(10, 10, 10).reversed()}, 0, 0, 0},
+        {"a counter-clockwise square over a corner", {square(0, 0, 20), square(10, 10, 20).reversed()}, 1, 0, 2 * 300},
+        {"squares on one row, the hole's edge on the outline's",
+         {square(0, 0, 30), square(10, 0, 10).reversed()},
+         1,
+         0,
+         2 * 800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<GPolygon> united = ClipperHelper::mergeAndSimplifyPolygons(c.polygons);
+        EXPECT_EQ(sorted(united), sorted(oneUnion(c.polygons)));
+        EXPECT_EQ(qsizetype(united.size()) - holeCount(united), c.outlines);
+        EXPECT_EQ(holeCount(united), c.holes);
+        qint64 area = 0;
+        for (const GPolygon& polygon : united)
+            area += polygon.areaTimes2();
+        EXPECT_EQ(area, c.areaTimes2);
+    }
+
+    // 24 x 24 squares, each overlapping its neighbours, and a counter-clockwise square in the part of each
+    // that no other covers, the holes listed after all squares: one piece of a union run in bands across
+    // x, every hole cut from the squares.
+    QList<GPolygon> squares;
+    QList<GPolygon> holes;
+    for (int row = 0; row < 24; ++row) {
+        for (int column = 0; column < 24; ++column) {
+            squares.append(square(column * 40, row * 40, 50));
+            holes.append(square(column * 40 + 15, row * 40 + 15, 10).reversed());
+        }
+    }
+    const QList<GPolygon> frames = ClipperHelper::mergeAndSimplifyPolygons(squares + holes);
+    EXPECT_EQ(holeCount(frames), 24 * 24);
+    EXPECT_EQ(differingArea(frames, oneUnion(squares + holes)), 0.0);
+}
+
 // A union of over a thousand entangled paths runs in bands across x, joined again where the bands meet:
 // edges along the axes give the outlines of one union, slanted edges bend by less than a unit where they
 // cross a cut.
