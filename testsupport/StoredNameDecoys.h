@@ -135,4 +135,17 @@ inline QHash<QString, QByteArray> writtenOutputs(const QString& out)
     return written;
 }
 
+// The colour a run from `folder` packed, and its outputs: a run from the decoys writes, byte for byte, what
+// the run from the storing file's own folder wrote before it (kept in `fromOwnFolder`).
+inline void expectOutputsOfTheOwnFolder(const StoredNameCase& c, const StoredNamePlaces& places, const QString& folder,
+                                        QHash<QString, QByteArray>* fromOwnFolder)
+{
+    EXPECT_EQ(colourPacked(places.out), c.packed.isEmpty() ? QStringLiteral("none") : c.packed);
+    const QHash<QString, QByteArray> written = writtenOutputs(places.out);
+    if (folder == places.decoys)
+        EXPECT_TRUE(written == *fromOwnFolder) << written.size() << " files against " << fromOwnFolder->size();
+    else
+        *fromOwnFolder = written;
+}
+
 } // namespace vxtest

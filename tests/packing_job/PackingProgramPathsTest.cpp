@@ -1092,14 +1092,7 @@ TEST(PackingProgram, StoredNamesAreReadBesideTheFileThatStoresThemFromAnyWorking
                         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
                         EXPECT_FALSE((run.out + run.err).contains(QLatin1String("not found"))) << run.out.toStdString();
                     }
-                    EXPECT_EQ(colourPacked(places.out), c.packed.isEmpty() ? QStringLiteral("none") : c.packed);
-                    const QHash<QString, QByteArray> written = vxtest::writtenOutputs(places.out);
-                    if (folder == places.decoys) {
-                        EXPECT_TRUE(written == fromOwnFolder)
-                            << written.size() << " files against " << fromOwnFolder.size();
-                    } else {
-                        fromOwnFolder = written;
-                    }
+                    vxtest::expectOutputsOfTheOwnFolder(c, places, folder, &fromOwnFolder);
                 }
             }
         }

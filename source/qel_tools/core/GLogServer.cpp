@@ -97,10 +97,8 @@ bool GLogServer::appendTo(int descriptor)
     QMutexLocker locker(&mMutex);
     if (mHolding) {
         if (mHeldLeftOut > 0) {
-            mHeld += QStringLiteral("WARN | %1 | %2 | %3 records left out: more than %4 bytes were held\n")
-                         .arg(QTime::currentTime().toString(QStringLiteral("ss.zzz")),
-                              QStringLiteral("GLogServer").rightJustified(mFacilityWidth, QLatin1Char(' ')),
-                              QString::number(mHeldLeftOut), QString::number(kHeldBytes))
+            mHeld += QStringLiteral("%1 | %2 records left out: more than %3 bytes were held\n")
+                         .arg(recordHeader("GLogServer", 2), QString::number(mHeldLeftOut), QString::number(kHeldBytes))
                          .toUtf8();
         }
         fwrite(mHeld.constData(), 1, size_t(mHeld.size()), output);
@@ -137,15 +135,20 @@ QString GLogServer::levelName(int level)
     return QString::fromLatin1(names[level - 1]);
 }
 
+QString GLogServer::recordHeader(const char* facility, int level) const
+{
+    // The multi-argument arg() inserts each field literally, so a "%2" inside a facility stays as it is.
+    return QStringLiteral("%1 | %2 | %3")
+        .arg(levelName(level), QTime::currentTime().toString(QStringLiteral("ss.zzz")),
+             QString::fromUtf8(facility).rightJustified(mFacilityWidth, QLatin1Char(' ')));
+}
+
 void GLogServer::logMessage(const char* facility, int level, QString text)
 {
     if (!mSuppressions.isEmpty() && mSuppressions.contains(text.trimmed()))
         return;
 
-    // The multi-argument arg() inserts each field literally, so a "%2" inside a facility stays as it is.
-    const QString header = QStringLiteral("%1 | %2 | %3")
-                               .arg(levelName(level), QTime::currentTime().toString(QStringLiteral("ss.zzz")),
-                                    QString::fromUtf8(facility).rightJustified(mFacilityWidth, QLatin1Char(' ')));
+    const QString header = recordHeader(facility, level);
     // A record of several lines marks each further line as its continuation, so that a line feed (the
     // message's own or a name's) never starts a record of its own; every other control character is
     // escaped.

@@ -66,6 +66,9 @@ public:
     static QString levelName(int level);
 
 private:
+    // The start of each line of a record: level, time and facility.
+    QString recordHeader(const char* facility, int level) const;
+
     QHash<QString, int> mFacilityMasks;
     mutable QBasicMutex mMutex;
     int mFacilityWidth = 16;

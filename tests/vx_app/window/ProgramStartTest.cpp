@@ -1026,14 +1026,7 @@ TEST(ProgramStart, TheWindowsRunReadsStoredNamesBesideTheFileThatStoresThemFromA
                     EXPECT_TRUE(run.out.contains(QLatin1String("\nreport ")));
                     EXPECT_FALSE(run.out.contains(QLatin1String("not found"))) << qPrintable(run.out);
                 }
-                EXPECT_EQ(vxtest::colourPacked(places.out), c.packed.isEmpty() ? QStringLiteral("none") : c.packed);
-                const QHash<QString, QByteArray> written = vxtest::writtenOutputs(places.out);
-                if (folder == places.decoys) {
-                    EXPECT_TRUE(written == fromOwnFolder)
-                        << written.size() << " files against " << fromOwnFolder.size();
-                } else {
-                    fromOwnFolder = written;
-                }
+                vxtest::expectOutputsOfTheOwnFolder(c, places, folder, &fromOwnFolder);
             }
         }
     }
