@@ -51,6 +51,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -389,22 +390,47 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shar
 }
 
 #ifdef VX_WITH_WRITE_SEAM
-// For tests of the program as a process: VX_TEST_WRITE_SEAM="STEP:NAME:TARGET" makes NAME a link to TARGET
-// at that step of a judged write ("resolve" or "replace"), as another process may. Never in a shipped build.
+// Only in the program the tests build beside the installed one, never in that: VX_TEST_WRITE_SEAM="STEP:WHAT"
+// does WHAT at that step of every judged write ("resolve", "created", "sync" or "replace"), as another process may:
+// "link:NAME:TARGET" makes NAME a link to TARGET, "touch:NAME" renews NAME's times, "chmod:NAME" gives NAME
+// its mode again, "hardlink:NAME:OTHER" gives NAME's file the name OTHER too, and "wait" says "waiting" on
+// standard error and waits there until the program is ended.
 void installWriteSeam()
 {
     const QStringList seam = qEnvironmentVariable("VX_TEST_WRITE_SEAM").split(QLatin1Char(':'));
-    if (seam.size() != 3)
+    if (seam.size() < 2)
         return;
-    const FileTools::WriteStep step = seam.at(0) == QLatin1String("resolve") ? FileTools::WriteStep::BeforeNameResolved
-                                                                             : FileTools::WriteStep::BeforeReplacing;
-    const QByteArray name = QFile::encodeName(seam.at(1));
-    const QByteArray target = QFile::encodeName(seam.at(2));
-    FileTools::setWriteSeam([step, name, target](FileTools::WriteStep at, const QString&) {
-        if (at != step)
+    const QString at = seam.at(0);
+    const FileTools::WriteStep step = at == QLatin1String("resolve")   ? FileTools::WriteStep::BeforeNameResolved
+                                      : at == QLatin1String("created") ? FileTools::WriteStep::Created
+                                      : at == QLatin1String("sync")    ? FileTools::WriteStep::Syncing
+                                                                       : FileTools::WriteStep::BeforeReplacing;
+    const QString what = seam.at(1);
+    const QByteArray name = seam.size() > 2 ? QFile::encodeName(seam.at(2)) : QByteArray();
+    const QByteArray other = seam.size() > 3 ? QFile::encodeName(seam.at(3)) : QByteArray();
+    FileTools::setWriteSeam([step, what, name, other](FileTools::WriteStep now, const QString&) {
+        if (now != step)
             return;
-        ::unlink(name.constData());
-        if (::symlink(target.constData(), name.constData()) != 0)
+        struct stat info
+        {
+        };
+        bool done = true;
+        if (what == QLatin1String("link")) {
+            ::unlink(name.constData());
+            done = ::symlink(other.constData(), name.constData()) == 0;
+        } else if (what == QLatin1String("touch")) {
+            done = ::utimensat(AT_FDCWD, name.constData(), nullptr, 0) == 0;
+        } else if (what == QLatin1String("chmod")) {
+            done = ::stat(name.constData(), &info) == 0 && ::chmod(name.constData(), info.st_mode & 07777) == 0;
+        } else if (what == QLatin1String("hardlink")) {
+            done = ::link(name.constData(), other.constData()) == 0;
+        } else if (what == QLatin1String("wait")) {
+            std::fputs("waiting\n", stderr);
+            std::fflush(stderr);
+            for (;;)
+                ::pause();
+        }
+        if (!done)
             std::abort();
     });
 }

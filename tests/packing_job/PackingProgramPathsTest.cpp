@@ -947,7 +947,7 @@ TEST(PackingProgram, AFileAnOptionWritesIsJudgedByWhatItIsNotByItsName)
 // before the write (another process's doing), replaced the model by the project's text, said "saved" and
 // then failed reading the model. The save writes the file it judged or nothing: the model stays byte for
 // byte, nothing is said saved, and the run fails naming the file. The name is changed through the program's
-// test seam, at each step of the write.
+// test seam (in the program the tests build with it), at each step of the write.
 TEST(PackingProgram, ASaveWritesTheFileItJudgedOrNothing)
 {
     QTemporaryDir temp;
@@ -963,7 +963,8 @@ TEST(PackingProgram, ASaveWritesTheFileItJudgedOrNothing)
             {QStringLiteral("--save-project"), QStringLiteral("s.vx3d"), QStringLiteral("-o"), QStringLiteral("out"),
              QStringLiteral("model.fbx")},
             temp.path(), 0, {},
-            {{QStringLiteral("VX_TEST_WRITE_SEAM"), QLatin1String(step) + QStringLiteral(":s.vx3d:model.fbx")}});
+            {{QStringLiteral("VX_TEST_WRITE_SEAM"), QLatin1String(step) + QStringLiteral(":link:s.vx3d:model.fbx")}},
+            false, VX_PACKING_JOB_WITH_WRITE_SEAM);
         EXPECT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QStringLiteral("Failed to write "))
                     && run.err.contains(QStringLiteral("s.vx3d: ")))

@@ -33,13 +33,14 @@ struct ProgramRun
 // Runs the program in `folder`; `fileSizeLimit` bytes (when set) makes writes fail as on a full disk.
 // The environment variables named in `unset` are taken from the program's environment, those of `set`
 // given their values. `ordinaryUser` runs it as the user "nobody" where the test runs as root (the kernel
-// lets root search any folder); where that user cannot be taken, the run exits 120.
+// lets root search any folder); where that user cannot be taken, the run exits 120. `program` is the
+// program installed, or the one the tests build with the write seam.
 inline ProgramRun runProgram(const QStringList& arguments, const QString& folder, long fileSizeLimit = 0,
                              const QStringList& unset = {}, const QList<std::pair<QString, QString>>& set = {},
-                             bool ordinaryUser = false)
+                             bool ordinaryUser = false, const char* program = VX_PACKING_JOB)
 {
     QProcess process;
-    process.setProgram(QStringLiteral(VX_PACKING_JOB));
+    process.setProgram(QString::fromLocal8Bit(program));
     process.setArguments(arguments);
     process.setWorkingDirectory(folder);
     if (!unset.isEmpty() || !set.isEmpty()) {

@@ -16,8 +16,10 @@
 #include <functional>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vx;
 
@@ -365,6 +367,16 @@ TEST_F(FileToolsTest, AJudgedWriteWritesTheFileJudgedOrNothing)
              QFile::remove(saved);
              ASSERT_TRUE(QFile::link(other, saved));
          }},
+        {"another file, before the file is replaced", true, Step::BeforeReplacing,
+         [&] {
+             QFile::remove(saved);
+             put(saved, "their file");
+         }},
+        {"a pipe, before the file is replaced", true, Step::BeforeReplacing,
+         [&] {
+             QFile::remove(saved);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(saved).constData(), 0644), 0);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -387,6 +399,7 @@ TEST_F(FileToolsTest, AJudgedWriteWritesTheFileJudgedOrNothing)
     }
 
     // Unchanged, the file judged is replaced; through a link, the file the link leads to.
+    QFile::remove(saved);
     put(saved, "the project");
     FileTools::writeAll(saved, "saved", FileTools::Binary, FileTools::identityOf(saved));
     EXPECT_EQ(contentOf(saved), QByteArray("saved"));
@@ -395,6 +408,163 @@ TEST_F(FileToolsTest, AJudgedWriteWritesTheFileJudgedOrNothing)
     FileTools::writeAll(link, "saved", FileTools::Binary, FileTools::identityOf(link));
     EXPECT_EQ(contentOf(other), QByteArray("saved"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+// Regression: the file judged was known by its change time as well, so a touch, a chmod to the same mode or
+// a backup tool's hard link made while a project was written refused the save ("replaced while it was
+// written"). The file is judged by what it is: each of them saves, and the other name keeps the old file.
+TEST_F(FileToolsTest, AJudgedWriteTakesTheFileJudgedWhateverBefellItsTimesModeOrLinks)
+{
+    const QString saved = path(QStringLiteral("s.vx3d"));
+    const QByteArray savedName = QFile::encodeName(saved);
+    const QString backup = path(QStringLiteral("backup.vx3d"));
+    using Step = FileTools::WriteStep;
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"touched", [&] { ASSERT_EQ(::utimensat(AT_FDCWD, savedName.constData(), nullptr, 0), 0); }},
+        {"given its mode again", [&] { ASSERT_EQ(::chmod(savedName.constData(), 0640), 0); }},
+        {"given a second name",
+         [&] { ASSERT_EQ(::link(savedName.constData(), QFile::encodeName(backup).constData()), 0); }},
+    };
+    for (const Step step : {Step::BeforeNameResolved, Step::Created, Step::BeforeReplacing}) {
+        for (const auto& c : changes) {
+            SCOPED_TRACE(testing::Message() << c.what << " at step " << int(step));
+            QFile::remove(backup);
+            put(saved, "the project");
+            ::chmod(savedName.constData(), 0640);
+            const FileTools::FileIdentity judged = FileTools::identityOf(saved);
+            FileTools::setWriteSeam([&](Step at, const QString&) {
+                if (at == step)
+                    c.change();
+            });
+            const QString text = errorText([&] { FileTools::writeAll(saved, "saved", FileTools::Binary, judged); });
+            FileTools::setWriteSeam({});
+            EXPECT_EQ(text, QStringLiteral("<no error>"));
+            EXPECT_EQ(contentOf(saved), QByteArray("saved"));
+            if (QFileInfo::exists(backup)) {
+                EXPECT_EQ(contentOf(backup), QByteArray("the project"));
+            }
+        }
+    }
+}
+
+namespace {
+
+// The files this process holds open that have no name (O_TMPFILE) in `folder`, by their modes.
+QList<mode_t> unnamedFilesIn(const QString& folder)
+{
+    QList<mode_t> modes;
+    const QByteArray prefix = QFile::encodeName(folder) + "/#";
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files)) {
+        const QByteArray link = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
+        char target[4096];
+        const ssize_t size = ::readlink(link.constData(), target, sizeof target);
+        struct stat info
+        {
+        };
+        const QByteArray named(target, std::max<ssize_t>(size, 0));
+        if (named.startsWith(prefix) && named.endsWith(" (deleted)") && ::stat(link.constData(), &info) == 0)
+            modes.append(info.st_mode & 07777);
+    }
+    return modes;
+}
+
+} // namespace
+
+// Regression: the temporary file had a name beside the project from its start to the rename, so a save killed
+// meanwhile left it behind for good, and it was made readable to all (0666 less the umask) before it was
+// given the mode of the file it replaced: another user opened it while it was narrow and read the saved
+// project through that. Until the rename nothing of the write has a name, and its file is never open to more
+// than the file it replaces; once written, that file's mode is the new file's.
+TEST_F(FileToolsTest, AWriteHasNoNameBeforeItsRenameAndIsNeverWiderThanTheFileItReplaces)
+{
+    const QString folder = path(QStringLiteral("p"));
+    const QString saved = folder + QStringLiteral("/s.vx3d");
+    const QByteArray savedName = QFile::encodeName(saved);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int probe = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "the temporary folder's file system makes no file without a name";
+    ::close(probe);
+    const mode_t oldMask = ::umask(0);
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(02664)}) {
+        SCOPED_TRACE(testing::Message() << "mode " << std::oct << mode);
+        put(saved, "the project");
+        ASSERT_EQ(::chmod(savedName.constData(), mode), 0);
+        QList<mode_t> seen;
+        QStringList named;
+        FileTools::setWriteSeam([&](FileTools::WriteStep at, const QString&) {
+            if (at != FileTools::WriteStep::Created && at != FileTools::WriteStep::Syncing)
+                return;
+            seen += unnamedFilesIn(folder);
+            named += QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        });
+        const QString text = errorText(
+            [&] { FileTools::writeAll(saved, "saved", FileTools::Binary, FileTools::identityOf(saved)); });
+        FileTools::setWriteSeam({});
+        EXPECT_EQ(text, QStringLiteral("<no error>"));
+        EXPECT_EQ(named, (QStringList{QStringLiteral("s.vx3d"), QStringLiteral("s.vx3d")}));
+        EXPECT_EQ(seen.size(), 2);
+        for (const mode_t temporary : std::as_const(seen))
+            EXPECT_EQ(temporary & ~mode, 0u) << std::oct << temporary;
+        struct stat info
+        {
+        };
+        ASSERT_EQ(::stat(savedName.constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(contentOf(saved), QByteArray("saved"));
+    }
+    ::umask(oldMask);
+}
+
+// Regression: a save through a link to a file not made yet (a dotfiles folder) was refused, "a link to a file
+// that is not there". It makes the file where the link leads, keeping the link, unless a link on the way lies
+// in a folder others may write, who may have put it there to have a file made where they may not write.
+TEST_F(FileToolsTest, AWriteThroughALinkToAFileNotThereMakesItUnlessOthersMayWriteTheLinksFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("projects"))));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("shared"))));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("sticky"))));
+    ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("shared"))).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("sticky"))).constData(), 01777), 0);
+    const struct
+    {
+        const char* link;
+        const char* target; // as the link holds it
+        const char* made;   // the file written; empty when the write is refused
+    } cases[] = {
+        {"mine.vx3d", "projects/new.vx3d", "projects/new.vx3d"}, {"chain.vx3d", "mine.vx3d", "projects/new.vx3d"},
+        {"projects/up.vx3d", "../made.vx3d", "made.vx3d"},       {"shared/theirs.vx3d", "../projects/new.vx3d", ""},
+        {"sticky/theirs.vx3d", "../projects/new.vx3d", ""},      {"through.vx3d", "shared/theirs.vx3d", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const QString link = path(QLatin1String(c.link));
+        ASSERT_TRUE(::symlink(c.target, QFile::encodeName(link).constData()) == 0 || QFileInfo(link).isSymLink());
+        QFile::remove(path(QStringLiteral("projects/new.vx3d")));
+        QFile::remove(path(QStringLiteral("made.vx3d")));
+        const FileTools::FileIdentity judged = FileTools::identityOf(link);
+        EXPECT_FALSE(judged.there);
+        const QString text = errorText([&] { FileTools::writeAll(link, "saved", FileTools::Binary, judged); });
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        if (*c.made) {
+            EXPECT_EQ(text, QStringLiteral("<no error>"));
+            EXPECT_EQ(contentOf(path(QLatin1String(c.made))), QByteArray("saved"));
+        } else {
+            EXPECT_EQ(text, QStringLiteral("Failed to write %1: a link to a file that is not there, in a folder others "
+                                           "may write; nothing was written")
+                                .arg(link));
+            EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("projects/new.vx3d"))));
+        }
+    }
+    // A link there to a file that is there is judged as any file is.
+    put(path(QStringLiteral("projects/new.vx3d")), "old");
+    const QString link = path(QStringLiteral("shared/theirs.vx3d"));
+    FileTools::writeAll(link, "saved", FileTools::Binary, FileTools::identityOf(link));
+    EXPECT_EQ(contentOf(path(QStringLiteral("projects/new.vx3d"))), QByteArray("saved"));
 }
 
 TEST_F(FileToolsTest, CopyFileCopiesBytesAndFailsBeforeTouchingTarget)

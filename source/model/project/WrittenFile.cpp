@@ -172,18 +172,30 @@ FileTools::FileIdentity WrittenFile::check(const QString& subject, const QString
     if (::stat(name.constData(), &info) != 0)
         return {};
     std::optional<QByteArray> start;
-    // Only a regular file is opened: opening a device may act, a pipe's bytes are another's.
-    if (S_ISREG(info.st_mode)) {
-        const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd >= 0) {
-            // What is read is what is judged, should the name have been given to another file meanwhile.
-            if (::fstat(fd, &info) == 0)
-                start = startOf(fd);
+    // Only a regular file is opened to be read: opening a device may act, a pipe's bytes are another's. What
+    // is judged is the file open, held until the write is done, should the name be given to another file
+    // meanwhile.
+    int fd = S_ISREG(info.st_mode) ? ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        start = startOf(fd);
+    // A file that may not be read is held all the same (and refused below unless it is empty).
+    if (!start) {
+        if (fd >= 0)
             ::close(fd);
+        fd = ::open(name.constData(), O_PATH | O_CLOEXEC);
+        if (fd < 0 || ::fstat(fd, &info) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            // Gone since the first look: made by the write, as a file not there is.
+            if (errno == ENOENT)
+                return {};
+            throwSystemError(path);
         }
     }
+    FileTools::FileIdentity judged = FileTools::identityOfOpen(fd);
+    ::close(fd);
     judge(subject, path, info, start, use, readFiles);
-    return FileTools::identityFrom(info);
+    return judged;
 }
 
 int WrittenFile::openLog(const QString& subject, const QString& path, const QStringList& readFiles, qint64 sizeLimit)

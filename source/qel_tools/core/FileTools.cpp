@@ -235,9 +235,28 @@ FileTools::WriteSeam& writeSeam()
     return seam;
 }
 
+void atStep(const FileTools::FileIdentity* judged, FileTools::WriteStep step, const QString& path)
+{
+    if (judged && writeSeam())
+        writeSeam()(step, path);
+}
+
 [[noreturn]] void throwWriteError(const QString& path, int error)
 {
     throw writeError(path, systemReason(error));
+}
+
+bool sameKindOfFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
+}
+
+// A folder that someone else than this user (and root) may add names to: a link found there may be theirs.
+bool othersMayWrite(const struct stat& folder)
+{
+    if (folder.st_mode & (S_IWGRP | S_IWOTH))
+        return true;
+    return folder.st_uid != ::geteuid() && folder.st_uid != 0 && (folder.st_mode & S_IWUSR);
 }
 
 // The place a write replaces: the folder its name leads to, held open, and the last name in it; a link
@@ -251,6 +270,8 @@ struct WritePlace
     {
     };
     bool there = false;
+    // A link followed to here lies in a folder others may write.
+    bool linkFromOthers = false;
 
     // What stands under the name now, a link not followed: 0, or the errno of the look.
     int look()
@@ -262,9 +283,21 @@ struct WritePlace
         there = false;
         return errno == ENOENT ? 0 : errno;
     }
-    FileTools::FileIdentity identity() const
+    // The file under the name, held open (never through a link) so that it stays the file judged later;
+    // `info` is what the open file is. 0, or the errno of the open.
+    int hold(FileTools::FileIdentity* identity)
     {
-        return there ? FileTools::identityFrom(info) : FileTools::FileIdentity();
+        const int fd = ::openat(folder.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            there = false;
+            *identity = {};
+            return errno == ENOENT ? 0 : errno;
+        }
+        *identity = FileTools::identityOfOpen(fd);
+        const int error = ::fstat(fd, &info) == 0 ? 0 : errno;
+        ::close(fd);
+        there = error == 0;
+        return error;
     }
 };
 
@@ -305,12 +338,19 @@ void placeOf(const QString& path, WritePlace& place)
     for (int links = 0;; ++links) {
         if (const int error = place.look())
             throwWriteError(path, error);
-        if (!place.there && links > 0)
-            throw writeError(path, QStringLiteral("a link to a file that is not there"));
+        if (!place.there && place.linkFromOthers)
+            throw writeError(path, QStringLiteral("a link to a file that is not there, in a folder others may "
+                                                  "write; nothing was written"));
         if (!place.there || !S_ISLNK(place.info.st_mode))
             return;
         if (links == 40)
             throwWriteError(path, ELOOP);
+        struct stat folderInfo
+        {
+        };
+        if (::fstat(place.folder.get(), &folderInfo) != 0)
+            throwWriteError(path, errno);
+        place.linkFromOthers = place.linkFromOthers || othersMayWrite(folderInfo);
         QByteArray target(qsizetype(KernelPath::kMaxBytes) + 1, Qt::Uninitialized);
         const ssize_t size = ::readlinkat(place.folder.get(), place.name.constData(), target.data(),
                                           size_t(target.size()));
@@ -326,18 +366,73 @@ void placeOf(const QString& path, WritePlace& place)
     }
 }
 
-// Makes a temporary file of its own in the place's folder; its name in *name.
-int makeTemporaryFile(const WritePlace& place, mode_t mode, QByteArray* name)
+// The temporary file a write fills. Where the folder's file system makes files without a name (O_TMPFILE)
+// it is one: a write killed before its rename leaves nothing, and nobody can open the file by a name
+// before it replaces the old one. Elsewhere it has a name of its own beside the target.
+struct Temporary
 {
-    // Short, so that a name the folder just takes still gets its temporary file.
-    const QByteArray stem = "." + place.name.left(32) + ".";
+    Descriptor file{-1};
+    QByteArray name; // empty while it has none
+};
+
+// A name beside the target for the temporary file: the start of the target's name, short so that a name
+// the folder just takes still gets its temporary file, and cut where a character starts, for file systems
+// that refuse names that are not UTF-8.
+QByteArray temporaryName(const QByteArray& target)
+{
+    qsizetype cut = std::min<qsizetype>(target.size(), 32);
+    while (cut > 0 && cut < target.size() && (uchar(target.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    return "." + target.left(cut) + "." + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// Names are tried until one is free; -1 with errno set when none is.
+template <typename MakeName>
+int withFreeName(const QByteArray& target, QByteArray* name, MakeName make)
+{
     for (int attempt = 0;; ++attempt) {
-        *name = stem + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        const int fd = ::openat(place.folder.get(), name->constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST || attempt == 100)
-            return fd;
+        *name = temporaryName(target);
+        const int result = make(name->constData());
+        if (result >= 0)
+            return result;
+        // A name that was not made is not ours to remove.
+        name->clear();
+        if (errno != EEXIST || attempt == 100)
+            return result;
     }
+}
+
+// The mode is given at creation, never wider than the file replaced: nobody that may not read that file
+// opens this one at any moment (an open descriptor outlives a later chmod).
+bool makeTemporaryFile(const WritePlace& place, mode_t mode, Temporary* temporary)
+{
+    // The file is given its name through /proc, which an ordinary user may do (unlike linkat's
+    // AT_EMPTY_PATH).
+    static const bool canLink = ::access("/proc/self/fd", X_OK) == 0;
+    if (canLink) {
+        const int fd = ::openat(place.folder.get(), ".", O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            temporary->file.reset(fd);
+            return true;
+        }
+        // Any other refusal is the folder's, and a named file would meet it too.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return false;
+    }
+    const int fd = withFreeName(place.name, &temporary->name, [&](const char* name) {
+        return ::openat(place.folder.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                        mode);
+    });
+    temporary->file.reset(fd);
+    return fd >= 0;
+}
+
+// Gives the unnamed temporary file the name `name` in the place's folder; fails with EEXIST where something
+// has it.
+int linkTemporary(const WritePlace& place, const Temporary& temporary, const char* name)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(temporary.file.get());
+    return ::linkat(AT_FDCWD, self.constData(), place.folder.get(), name, AT_SYMLINK_FOLLOW);
 }
 
 bool writeWhole(int fd, const QByteArray& data)
@@ -358,14 +453,53 @@ bool writeWhole(int fd, const QByteArray& data)
     return true;
 }
 
+// Puts the written temporary file under the place's name: where nothing stood, only if nothing stands there
+// still; else in place of `found`, which the last look saw there.
+void replaceByTemporary(const QString& path, const WritePlace& place, Temporary* temporary, bool found)
+{
+    const int folder = place.folder.get();
+    const char* target = place.name.constData();
+    const auto putThere = [&path] {
+        throw writeError(path, QStringLiteral("a file was put under the name while it was written; nothing was "
+                                              "written"));
+    };
+    if (temporary->name.isEmpty()) {
+        // A link never replaces: where nothing stood, it is the whole write.
+        if (!found) {
+            if (linkTemporary(place, *temporary, target) == 0)
+                return;
+            if (errno == EEXIST)
+                putThere();
+            throwWriteError(path, errno);
+        }
+        if (withFreeName(place.name, &temporary->name,
+                         [&](const char* name) { return linkTemporary(place, *temporary, name); })
+            != 0)
+            throwWriteError(path, errno);
+    }
+    int renamed = -1;
+    if (!found) {
+        // Where nothing stood, nothing put there since is replaced.
+        renamed = ::renameat2(folder, temporary->name.constData(), folder, target, RENAME_NOREPLACE);
+        if (renamed != 0 && errno == EEXIST)
+            putThere();
+    }
+    if (renamed != 0 && ::renameat(folder, temporary->name.constData(), folder, target) != 0)
+        throwWriteError(path, errno);
+}
+
 void writeInPlace(const QString& path, const QByteArray& data, const FileTools::FileIdentity* judged)
 {
-    if (judged && writeSeam())
-        writeSeam()(FileTools::WriteStep::BeforeNameResolved, path);
+    atStep(judged, FileTools::WriteStep::BeforeNameResolved, path);
     WritePlace place;
     placeOf(path, place);
-    const FileTools::FileIdentity found = place.identity();
-    if (judged && found != *judged)
+    // Held from here to the rename, so that it cannot be taken for a file made later.
+    FileTools::FileIdentity found;
+    if (place.there) {
+        if (const int error = place.hold(&found))
+            throwWriteError(path, error);
+    }
+    if (judged && (place.there ? !judged->is(place.info) : judged->there))
         throw writeError(path, QStringLiteral("the name leads to another file than the one checked before the "
                                               "write; nothing was written"));
     if (place.there && S_ISDIR(place.info.st_mode))
@@ -373,50 +507,44 @@ void writeInPlace(const QString& path, const QByteArray& data, const FileTools::
     if (place.there && !S_ISREG(place.info.st_mode))
         throw writeError(path, kindReason(place.info.st_mode));
     // The rename would replace a file the user made read-only, which a plain open refuses: so is it here.
-    if (place.there) {
-        const int probe = ::openat(place.folder.get(), place.name.constData(),
-                                   O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (probe < 0)
-            throwWriteError(path, errno);
-        ::close(probe);
-    }
+    // Asked without opening it: an open for writing copies a file on an overlay's lower layer up.
+    if (place.there
+        && ::faccessat(place.folder.get(), place.name.constData(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+        throwWriteError(path, errno);
 
-    QByteArray temporary;
-    const Descriptor file(makeTemporaryFile(place, 0666, &temporary));
-    if (file.get() < 0)
+    Temporary temporary;
+    if (!makeTemporaryFile(place, place.there ? place.info.st_mode & 0777 : 0666, &temporary))
         throwWriteError(path, errno);
     try {
-        // The file replaced keeps its permissions.
-        if (place.there && ::fchmod(file.get(), place.info.st_mode & 07777) != 0)
+        atStep(judged, FileTools::WriteStep::Created, path);
+        // The file replaced keeps its permissions, its set-id bits too.
+        if (place.there && ::fchmod(temporary.file.get(), place.info.st_mode & 07777) != 0)
             throwWriteError(path, errno);
         // Until the rename the previous file is untouched: a full disk fails here.
-        if (!writeWhole(file.get(), data) || ::fsync(file.get()) != 0)
+        if (!writeWhole(temporary.file.get(), data))
             throwWriteError(path, errno);
-        if (judged && writeSeam())
-            writeSeam()(FileTools::WriteStep::BeforeReplacing, path);
+        atStep(judged, FileTools::WriteStep::Syncing, path);
+        if (::fsync(temporary.file.get()) != 0)
+            throwWriteError(path, errno);
+        atStep(judged, FileTools::WriteStep::BeforeReplacing, path);
         // The entry is still the one resolved; what changes it after this look is replaced, never written
         // through: a rename does not follow a link.
         if (const int error = place.look())
             throwWriteError(path, error);
-        if (place.identity() != found)
+        if (place.there != found.there || (found.there && !found.is(place.info)))
             throw writeError(path, QStringLiteral("the file was replaced while it was written; nothing was "
                                                   "written"));
-        int renamed = -1;
-        if (!found.there) {
-            // Where nothing stood, nothing put there since is replaced.
-            renamed = ::renameat2(place.folder.get(), temporary.constData(), place.folder.get(), place.name.constData(),
-                                  RENAME_NOREPLACE);
-            if (renamed != 0 && errno == EEXIST)
-                throw writeError(path, QStringLiteral("a file was put under the name while it was written; "
-                                                      "nothing was written"));
-        }
-        if (renamed != 0
-            && ::renameat(place.folder.get(), temporary.constData(), place.folder.get(), place.name.constData()) != 0)
-            throwWriteError(path, errno);
+        replaceByTemporary(path, place, &temporary, found.there);
     } catch (...) {
-        ::unlinkat(place.folder.get(), temporary.constData(), 0);
+        if (!temporary.name.isEmpty())
+            ::unlinkat(place.folder.get(), temporary.name.constData(), 0);
         throw;
     }
+    // The new name itself is kept through a power loss only once its folder is synced. A folder that may not
+    // be read cannot be opened to be synced; the file is in place all the same.
+    const Descriptor synced(::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (synced.get() >= 0 && ::fsync(synced.get()) != 0 && errno != EINVAL)
+        throwWriteError(path, errno);
 }
 
 // The folders still to be made are made step by step where the kernel takes their names (QDir::mkpath
@@ -451,20 +579,60 @@ void FileTools::writeAll(const QString& path, const QByteArray& data, OpenMode /
     writeMakingFolders(path, data, &judged);
 }
 
+class FileTools::HeldFile
+{
+public:
+    explicit HeldFile(int fd)
+        : mFd(fd)
+    {
+    }
+    ~HeldFile() { ::close(mFd); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    int fd() const { return mFd; }
+
+private:
+    int mFd;
+};
+
+bool FileTools::FileIdentity::is(const struct stat& entry) const
+{
+    if (!there)
+        return false;
+    // The file held says what it is now: an overlay file system shows a file copied up from its lower layer
+    // with another inode where the layers lie on different file systems.
+    struct stat now
+    {
+    };
+    if (held && ::fstat(held->fd(), &now) == 0)
+        return sameKindOfFile(now, entry);
+    return device == quint64(entry.st_dev) && inode == quint64(entry.st_ino) && kind == (entry.st_mode & S_IFMT);
+}
+
 FileTools::FileIdentity FileTools::identityOf(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    FileIdentity identity = identityOfOpen(fd);
+    ::close(fd);
+    return identity;
+}
+
+FileTools::FileIdentity FileTools::identityOfOpen(int fd)
 {
     struct stat info
     {
     };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (held < 0)
         return {};
-    return FileTools::identityFrom(info);
-}
-
-FileTools::FileIdentity FileTools::identityFrom(const struct stat& info)
-{
+    if (::fstat(held, &info) != 0) {
+        ::close(held);
+        return {};
+    }
     return {true, quint64(info.st_dev), quint64(info.st_ino), quint32(info.st_mode & S_IFMT),
-            qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+            std::make_shared<const HeldFile>(held)};
 }
 
 void FileTools::setWriteSeam(WriteSeam seam)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct stat;
@@ -57,39 +58,48 @@ public:
     // so a failure (a full disk) leaves the previous file as it was.
     static void writeAll(const QString& path, const QByteArray& data, OpenMode mode);
 
-    // The file a check judged: its device and inode, or that nothing stood under the name. A file removed
-    // gives its inode to the next one made, a link too: its kind and the time of its last change (in
-    // nanoseconds) tell them apart, and tell a file changed since.
+    // The file a check judged: its device, inode and kind, or that nothing stood under the name. The file is
+    // held open as long as any copy of its identity lives: a file removed gives its inode to the next one
+    // made, but not while it is open, so its device and inode name it alone. Its times, mode and links are
+    // no part of it: a backup tool's hard link, a touch or the copy an overlay file system makes of a file
+    // on its lower layer leave it the same file.
+    class HeldFile;
     struct FileIdentity
     {
         bool there = false;
         quint64 device = 0;
         quint64 inode = 0;
         quint32 kind = 0;
-        qint64 changed = 0;
+        std::shared_ptr<const HeldFile> held;
 
         bool operator==(const FileIdentity& other) const
         {
-            return there == other.there && device == other.device && inode == other.inode && kind == other.kind
-                   && changed == other.changed;
+            return there == other.there && device == other.device && inode == other.inode && kind == other.kind;
         }
         bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+        // Whether the file of `entry` (what fstat or fstatat says) is this one, as the file held says now.
+        bool is(const struct stat& entry) const;
     };
-    // What `path` leads to now, links followed.
+    // What `path` leads to now, links followed, held open.
     static FileIdentity identityOf(const QString& path);
-    // What the kernel says of a file (a `struct stat`).
-    static FileIdentity identityFrom(const struct stat& info);
+    // The file open at `fd`, held through a descriptor of its own; the caller keeps `fd`.
+    static FileIdentity identityOfOpen(int fd);
     // writeAll into the file that was judged, whatever is done to its name meanwhile: the name is resolved
     // once (a link at its end followed), the folder it leads to is held, the temporary file made there and
     // renamed onto that folder's entry, which replaces whatever stands there and never follows a link. When
     // the entry is no longer `judged` (another file, a link, something where nothing was), nothing is
-    // written and an Error names the file.
+    // written and an Error names the file. A link to a file not there is followed, and the file made where
+    // it leads, unless the link lies in a folder others may write: they may have put it there.
     static void writeAll(const QString& path, const QByteArray& data, OpenMode mode, const FileIdentity& judged);
 
-    // Where a judged write lets a test change the name it writes, as another process may.
+    // Where a judged write lets a test change the name it writes, as another process may, or stop it.
     enum class WriteStep
     {
         BeforeNameResolved,
+        // The temporary file is made, or written and about to be synced: nothing of the write has a name
+        // yet where the file system makes files without one.
+        Created,
+        Syncing,
         BeforeReplacing,
     };
     using WriteSeam = std::function<void(WriteStep step, const QString& path)>;
