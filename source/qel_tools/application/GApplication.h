@@ -87,6 +87,10 @@ public:
     // The crash-report offer for "--report-crash": its invokable presentDialogIfCrashed() runs modally.
     static const QString di_CrashReporter;
     QObject* updater() const { return mUpdater.data(); }
+    // The About command's crash switch (qel_trigger_crash=true in the environment makes About crash the
+    // program, for a tester to try out the crash report) works in a debug build and in a program that asks
+    // for it here: a program that is installed never does, and ignores the variable.
+    static void allowCrashSwitch();
 
 public slots:
     virtual void newDocument();

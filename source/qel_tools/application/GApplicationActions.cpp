@@ -35,7 +35,22 @@ GAction* makeAction(GApplication* application, const QString& text, const QStrin
     return action;
 }
 
+bool& crashSwitchAllowed()
+{
+#if defined(VX_WITH_CRASH_SWITCH)
+    static bool allowed = true;
+#else
+    static bool allowed = false;
+#endif
+    return allowed;
+}
+
 } // namespace
+
+void GApplication::allowCrashSwitch()
+{
+    crashSwitchAllowed() = true;
+}
 
 void GApplication::createApplicationLevelActions()
 {
@@ -171,11 +186,9 @@ void GApplication::recentFileListRefreshed()
 
 void GApplication::showAbout()
 {
-#if defined(VX_WITH_CRASH_SWITCH)
     // Lets a tester try out the crash report: the next start finds the crash log this leaves.
-    if (qEnvironmentVariable("qel_trigger_crash") == QLatin1String("true"))
+    if (crashSwitchAllowed() && qEnvironmentVariable("qel_trigger_crash") == QLatin1String("true"))
         std::raise(SIGSEGV);
-#endif
     // Over the window it was asked from, like every other dialog; a window whose dialog is up, or whose
     // answer is still to come, raises that instead.
     if (currentWindowIsInUse())

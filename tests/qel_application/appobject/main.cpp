@@ -56,6 +56,7 @@ int main(int argc, char** argv)
     const bool demoAbout = hasArgument(argc, argv, "--demo-about");
     const bool demoAboutLayout = hasArgument(argc, argv, "--demo-about-layout");
     DemoApplication app(argc, argv);
+    GApplication::allowCrashSwitch();
     if (demoAboutLayout) {
         About about(nullptr);
         about.show();
