@@ -400,12 +400,12 @@ void installWriteSeam()
     const QStringList seam = qEnvironmentVariable("VX_TEST_WRITE_SEAM").split(QLatin1Char(':'));
     if (seam.size() < 2)
         return;
-    const QString at = seam.at(0);
+    const QString& at = seam.at(0);
     const FileTools::WriteStep step = at == QLatin1String("resolve")   ? FileTools::WriteStep::BeforeNameResolved
                                       : at == QLatin1String("created") ? FileTools::WriteStep::Created
                                       : at == QLatin1String("sync")    ? FileTools::WriteStep::Syncing
                                                                        : FileTools::WriteStep::BeforeReplacing;
-    const QString what = seam.at(1);
+    const QString& what = seam.at(1);
     const QByteArray name = seam.size() > 2 ? QFile::encodeName(seam.at(2)) : QByteArray();
     const QByteArray other = seam.size() > 3 ? QFile::encodeName(seam.at(3)) : QByteArray();
     FileTools::setWriteSeam([step, what, name, other](FileTools::WriteStep now, const QString&) {

@@ -54,8 +54,10 @@ public:
     static QString whyNotRegularFile(const QString& path);
 
     // Replaces the file's content by data, creating missing folders first. The bytes go to a
-    // temporary file beside the target, which is renamed over it only once everything is written,
-    // so a failure (a full disk) leaves the previous file as it was.
+    // temporary file in the target's folder (one without a name where the file system makes such files,
+    // never open to more users than the file replaced), which takes the target's place only once
+    // everything is written and synced, so a failure (a full disk) or a kill leaves the previous file as
+    // it was and nothing else.
     static void writeAll(const QString& path, const QByteArray& data, OpenMode mode);
 
     // The file a check judged: its device, inode and kind, or that nothing stood under the name. The file is
