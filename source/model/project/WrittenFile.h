@@ -36,7 +36,7 @@ public:
     // the file there may not be written for `use`: a folder or no regular file, one of `readFiles`
     // (the models, textures and projects the run reads), or a file that holds something else than
     // the kind `use` writes. A file that is not there passes: the write says why when it fails. Gives the
-    // file judged, for the write to write only that (FileTools::writeAll).
+    // file judged, held open, for the write to write only that (FileTools::writeAll).
     static FileTools::FileIdentity check(const QString& subject, const QString& path, Use use,
                                          const QStringList& readFiles);
 

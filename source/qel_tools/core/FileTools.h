@@ -74,11 +74,6 @@ public:
         quint32 kind = 0;
         std::shared_ptr<const HeldFile> held;
 
-        bool operator==(const FileIdentity& other) const
-        {
-            return there == other.there && device == other.device && inode == other.inode && kind == other.kind;
-        }
-        bool operator!=(const FileIdentity& other) const { return !(*this == other); }
         // Whether the file of `entry` (what fstat or fstatat says) is this one, as the file held says now.
         bool is(const struct stat& entry) const;
     };
