@@ -1,6 +1,7 @@
 // --save-project as a process: what the save judges, what a save killed leaves, and the test seam that only
 // the tests' own build of the program has.
 
+#include "OwnMounts.h"
 #include "PackingProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -41,26 +42,6 @@ bool savedAProject(const ProgramRun& run, const QString& file)
 {
     return run.exitCode == 0 && run.out.contains(QStringLiteral("saved ")) && contentsOf(file) != kOldProject
            && contentsOf(file).contains("<vellumix3d_project");
-}
-
-// The modes of the files `pid` holds open that have no name (O_TMPFILE) in `folder`.
-QList<mode_t> unnamedFilesOf(qint64 pid, const QString& folder)
-{
-    QList<mode_t> modes;
-    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
-    const QByteArray prefix = QFile::encodeName(folder) + "/#";
-    for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::Files)) {
-        const QByteArray link = QFile::encodeName(fds + QLatin1Char('/') + fd);
-        char target[4096];
-        const ssize_t size = ::readlink(link.constData(), target, sizeof target);
-        const QByteArray named(target, size > 0 ? size : 0);
-        struct stat info
-        {
-        };
-        if (named.startsWith(prefix) && named.endsWith(" (deleted)") && ::stat(link.constData(), &info) == 0)
-            modes.append(info.st_mode & 07777);
-    }
-    return modes;
 }
 
 } // namespace
@@ -119,7 +100,7 @@ TEST(PackingProgram, ASaveKilledBeforeItsRenameLeavesTheOldFileAndNothingElse)
         ASSERT_TRUE(said.contains("waiting\n")) << said.constData() << process.readAllStandardOutput().constData();
         // The child is waiting at the seam, so it is running when it is killed.
         ASSERT_EQ(process.state(), QProcess::Running);
-        const QList<mode_t> modes = unnamedFilesOf(process.processId(), folder);
+        const QList<mode_t> modes = vxtest::unnamedFilesOf(pid_t(process.processId()), folder);
         process.kill();
         ASSERT_TRUE(process.waitForFinished(120000));
         EXPECT_EQ(modes.size(), 1);

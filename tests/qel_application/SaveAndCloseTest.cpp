@@ -4,6 +4,7 @@
 
 #include "../qel_core/FileTestHelpers.h"
 #include "ModalScript.h"
+#include "OwnMounts.h"
 #include "SeveralWindows.h"
 #include "WindowQuit.h"
 #include "WindowSystemClose.h"
@@ -265,30 +266,10 @@ TEST_F(SaveAndClose, ASaveOntoTheFileAnotherWindowShowsIsRefusedAndAsksForAName)
 // outlives it.
 TEST_F(SaveAndClose, AFileNamedThroughASecondMountIsShownByOneWindow)
 {
-    const char* inOwnMounts = "VX_TEST_IN_OWN_MOUNT_NAMESPACE";
-    if (!qEnvironmentVariableIsSet(inOwnMounts)) {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(inOwnMounts), QStringLiteral("1"));
-        child.setProcessEnvironment(environment);
-        child.start(QStringLiteral("unshare"),
-                    {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                     QStringLiteral("--"), QCoreApplication::applicationFilePath(),
-                     QStringLiteral("--gtest_filter=%1.%2")
-                         .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
-        if (!child.waitForStarted())
-            GTEST_SKIP() << "unshare cannot be run here";
-        ASSERT_TRUE(child.waitForFinished(300000));
-        const QByteArray output = child.readAllStandardOutput();
-        if (!output.contains("[ RUN      ]"))
-            GTEST_SKIP() << "no mount namespace can be made here: " << child.readAllStandardError().constData();
-        if (output.contains("[  SKIPPED ]"))
-            GTEST_SKIP() << output.constData();
-        EXPECT_EQ(child.exitCode(), 0) << output.constData();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    bool inside = false;
+    vxtest::rerunInOwnMountNamespace(&inside);
+    if (!inside)
         return;
-    }
 
     const QString a = path(QStringLiteral("A"));
     const QString b = path(QStringLiteral("B"));

@@ -4,6 +4,7 @@
 #include "qel_tools/core/FileTools.h"
 
 #include "OtherProcess.h"
+#include "OwnMounts.h"
 
 #include <gtest/gtest.h>
 
@@ -451,29 +452,6 @@ TEST_F(FileToolsTest, AJudgedWriteTakesTheFileJudgedWhateverBefellItsTimesModeOr
     }
 }
 
-namespace {
-
-// The files this process holds open that have no name (O_TMPFILE) in `folder`, by their modes.
-QList<mode_t> unnamedFilesIn(const QString& folder)
-{
-    QList<mode_t> modes;
-    const QByteArray prefix = QFile::encodeName(folder) + "/#";
-    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files)) {
-        const QByteArray link = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
-        char target[4096];
-        const ssize_t size = ::readlink(link.constData(), target, sizeof target);
-        struct stat info
-        {
-        };
-        const QByteArray named(target, std::max<ssize_t>(size, 0));
-        if (named.startsWith(prefix) && named.endsWith(" (deleted)") && ::stat(link.constData(), &info) == 0)
-            modes.append(info.st_mode & 07777);
-    }
-    return modes;
-}
-
-} // namespace
-
 // Regression: the temporary file had a name beside the project from its start to the rename, so a save killed
 // meanwhile left it behind for good, and it was made readable to all (0666 less the umask) before it was
 // given the mode of the file it replaced: another user opened it while it was narrow and read the saved
@@ -499,7 +477,7 @@ TEST_F(FileToolsTest, AWriteHasNoNameBeforeItsRenameAndIsNeverWiderThanTheFileIt
         FileTools::setWriteSeam([&](FileTools::WriteStep at, const QString&) {
             if (at != FileTools::WriteStep::Created && at != FileTools::WriteStep::Syncing)
                 return;
-            seen += unnamedFilesIn(folder);
+            seen += vxtest::unnamedFilesOf(::getpid(), folder);
             named += QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         });
         const QString text = errorText(

@@ -1,6 +1,7 @@
 // The window's save of a project (ProjectController::saveProject) as the judged write makes it: what it takes
 // for the file it judged, what it shows of itself before its rename, where a link leads it.
 #include "../AppTestSupport.h"
+#include "OwnMounts.h"
 
 #include "app/controller/ProjectController.h"
 #include "model/project/DataModelWriter.h"
@@ -36,25 +37,6 @@ QByteArray bytesOf(const QString& file)
 {
     QFile read(file);
     return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
-}
-
-// The modes of the files this process holds open that have no name (O_TMPFILE) in `folder`.
-QList<mode_t> unnamedFilesIn(const QString& folder)
-{
-    QList<mode_t> modes;
-    const QByteArray prefix = QFile::encodeName(folder) + "/#";
-    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files)) {
-        const QByteArray link = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
-        char target[4096];
-        const ssize_t size = ::readlink(link.constData(), target, sizeof target);
-        const QByteArray named(target, size > 0 ? size : 0);
-        struct stat info
-        {
-        };
-        if (named.startsWith(prefix) && named.endsWith(" (deleted)") && ::stat(link.constData(), &info) == 0)
-            modes.append(info.st_mode & 07777);
-    }
-    return modes;
 }
 
 class ProjectSaveTest : public ::testing::Test
@@ -128,7 +110,7 @@ TEST_F(ProjectSaveTest, ASaveTakesItsFileWhateverBefellItsTimesModeOrLinksAndSho
             QStringList named;
             FileTools::setWriteSeam([&](FileTools::WriteStep at, const QString&) {
                 if (at == FileTools::WriteStep::Created || at == FileTools::WriteStep::Syncing) {
-                    modes += unnamedFilesIn(folder);
+                    modes += vxtest::unnamedFilesOf(::getpid(), folder);
                     named += QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
                 }
                 if (at == step)
@@ -177,30 +159,10 @@ TEST_F(ProjectSaveTest, AProjectOnAnOverlaysLowerLayerSavesAtTheFirstTry)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting an overlay file system takes root";
-    const char* inOwnMounts = "VX_TEST_IN_OWN_MOUNT_NAMESPACE";
-    if (!qEnvironmentVariableIsSet(inOwnMounts)) {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(inOwnMounts), QStringLiteral("1"));
-        child.setProcessEnvironment(environment);
-        child.start(QStringLiteral("unshare"),
-                    {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                     QStringLiteral("--"), QCoreApplication::applicationFilePath(),
-                     QStringLiteral("--gtest_filter=%1.%2")
-                         .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
-        if (!child.waitForStarted())
-            GTEST_SKIP() << "unshare cannot be run here";
-        ASSERT_TRUE(child.waitForFinished(300000));
-        const QByteArray output = child.readAllStandardOutput();
-        if (!output.contains("[ RUN      ]"))
-            GTEST_SKIP() << "no mount namespace can be made here: " << child.readAllStandardError().constData();
-        if (output.contains("[  SKIPPED ]"))
-            GTEST_SKIP() << output.constData();
-        EXPECT_EQ(child.exitCode(), 0) << output.constData();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    bool inside = false;
+    vxtest::rerunInOwnMountNamespace(&inside);
+    if (!inside)
         return;
-    }
 
     for (const char* folder : {"lower", "upper", "work", "merged"})
         ASSERT_TRUE(QDir().mkpath(path(QLatin1String(folder))));
