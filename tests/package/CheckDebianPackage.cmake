@@ -61,6 +61,11 @@ foreach(file IN ITEMS ./usr/bin/vellumix3d
     fail("the package lacks ${file}; it holds:\n${listing}")
   endif()
 endforeach()
+# The programs the tests build beside the installed ones (the packing program with its write seam) are
+# never installed.
+if(listing MATCHES "with-write-seam")
+  fail("the package holds a program of the tests; it holds:\n${listing}")
+endif()
 string(REGEX MATCHALL " \\./[^\n]*[^/]\n" entries "${listing}")
 foreach(entry IN LISTS entries)
   if(NOT entry MATCHES "^ \\./usr/")
