@@ -974,9 +974,11 @@ TEST(PackingProgram, ASaveWritesTheFileItJudgedOrNothing)
 }
 
 // Regression: --log naming an empty texture of the run, by its name, through a link, or as the standard
-// input the texture was given as, wrote the log into it, and the run then blamed the texture. The log's
-// records wait until the run knows every file it reads: such a log is refused, naming it, and the texture
-// stays empty; an empty file the run does not read is taken for the log.
+// input the texture was given as, wrote the log into it, and the run then blamed the texture; so it did with
+// an empty texture of a model whose load then failed. The log's records wait until the run knows every file
+// it reads: such a log is refused, naming it, and the texture stays empty; a run that has not loaded every
+// model takes no empty file it did not make. An empty file the run does not read is taken for the log, and
+// the next run takes that log again.
 TEST(PackingProgram, TheLogNeverWritesIntoAFileTheRunReads)
 {
     QTemporaryDir temp;
@@ -985,14 +987,23 @@ TEST(PackingProgram, TheLogNeverWritesIntoAFileTheRunReads)
     writeBytes(texture, QByteArray());
     ASSERT_TRUE(QFile::link(texture, temp.filePath(QStringLiteral("t.log"))));
     writeBytes(temp.filePath(QStringLiteral("run.log")), QByteArray());
+    const QByteArray model = contentsOf(temp.filePath(QStringLiteral("model.fbx")));
+    writeBytes(temp.filePath(QStringLiteral("cut.fbx")), model.left(model.size() / 2));
+    const char* const ofTheRun = "--log names a file of the run, which it would write over";
     const struct
     {
-        const char* words; // after the program's name
-        const char* named; // the file the refusal names; empty: the log is written to run.log
+        const char* words;           // after the program's name
+        const char* named;           // the file the refusal names; empty: the log is written to run.log
+        const char* cause = nullptr; // of the refusal; none: the file is one of the run's
     } cases[] = {
         {"--log textures/cube_basecolor.png -o out model.fbx", "textures/cube_basecolor.png"},
         {"--log t.log -o out model.fbx", "t.log"},
         {"--log /proc/self/fd/0 -o out model.fbx < textures/cube_basecolor.png", "/proc/self/fd/0"},
+        {"--log textures/cube_basecolor.png -o out cut.fbx", "textures/cube_basecolor.png",
+         "--log names an empty file that is no log of this program and may be a texture of a model the run has "
+         "not loaded"},
+        {"--log textures/cube_basecolor.png -o out model.fbx cut.fbx", "textures/cube_basecolor.png"},
+        {"--log run.log -o out model.fbx", ""},
         {"--log run.log -o out model.fbx", ""},
     };
     for (const auto& c : cases) {
@@ -1001,15 +1012,14 @@ TEST(PackingProgram, TheLogNeverWritesIntoAFileTheRunReads)
         const ShellRun run = runInShell(temp.path(), QStringLiteral("QT_LOGGING_RULES='*.debug=true' exec \"$0\" ")
                                                          + QLatin1String(c.words));
         EXPECT_EQ(QFileInfo(texture).size(), 0);
-        EXPECT_TRUE(run.printed.contains("loading 1/1")) << run.printed.toStdString();
+        EXPECT_TRUE(run.printed.contains("loading 1/")) << run.printed.toStdString();
         if (!*c.named) {
-            EXPECT_TRUE(contentsOf(temp.filePath(QStringLiteral("run.log"))).contains("DEBG | "));
+            const QByteArray log = contentsOf(temp.filePath(QStringLiteral("run.log")));
+            EXPECT_TRUE(log.startsWith("LOG  | ") && log.contains("DEBG | ")) << log.left(200).toStdString();
             continue;
         }
         EXPECT_EQ(run.exitCode, 1) << run.printed.toStdString();
-        EXPECT_TRUE(run.printed.contains(QByteArray(c.named)
-                                         + ": --log names a file of the run, which it would write "
-                                           "over"))
+        EXPECT_TRUE(run.printed.contains(QByteArray(c.named) + ": " + (c.cause ? c.cause : ofTheRun)))
             << run.printed.toStdString();
     }
 }

@@ -405,8 +405,8 @@ ChildRun runWithOrWithoutDisplay(const QStringList& arguments, const QString& ho
 // m.fbx" emptied a large model or appended the log to a small one, which then failed to load, and so it did
 // to a texture, whatever name or link led there; so it wrote into an empty texture of a model, by its name,
 // a link, or as the standard input. A log is written only into the program's own log or a file it makes,
-// never over a file the command line names, judged by what the file is, nor into an empty file, which the
-// window may read once a model is open: the start is refused,
+// never over a file the command line names, judged by what the file is, nor into an empty file while a
+// model the command line names may read it once it is open: the start is refused,
 // naming the option and the file, with a display and without, and every file stays byte for byte as it was.
 // As root and as an ordinary user, who may write every file here.
 TEST(ProgramStart, TheLogIsNeverWrittenOverAModelATextureOrAProject)
@@ -478,7 +478,9 @@ TEST(ProgramStart, TheLogIsNeverWrittenOverAModelATextureOrAProject)
         {"an empty texture of the model the command line names",
          {QStringLiteral("--log"), empty, f + QStringLiteral("m.fbx")},
          "textures/cube_basecolor.png"},
-        {"a link to that texture", {QStringLiteral("--log"), f + QStringLiteral("empty.log")}, "empty.log"},
+        {"a link to that texture",
+         {QStringLiteral("--log"), f + QStringLiteral("empty.log"), f + QStringLiteral("m.fbx")},
+         "empty.log"},
         {"that texture as the standard input",
          {QStringLiteral("--log"), QStringLiteral("/proc/self/fd/0"), f + QStringLiteral("m.fbx")},
          "/proc/self/fd/0",
@@ -1088,4 +1090,54 @@ TEST(ProgramStart, SighupAndSigintIgnoredByTheParentStayIgnored)
     ASSERT_TRUE(QTest::qWaitFor(ended, 60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 128 + SIGTERM) << process.readAllStandardError().toStdString();
+}
+
+// Regression: "--log f" left f empty when the run logged nothing, and the next "--log f" refused it as an empty
+// file that is no log of the program's; so was a file mktemp made for the log. Each run writes its start line
+// into the log at once, so the next run knows the file for a log and appends to it; the user's own empty file
+// takes the log, another user's is refused and stays empty. As root and as an ordinary user.
+TEST(ProgramStart, TheLogOfOneRunIsTakenByTheNextAndAnEmptyFileOfTheUsersOwnByTheFirst)
+{
+    QTemporaryDir files;
+    ASSERT_EQ(::chmod(QFile::encodeName(files.path()).constData(), 0777), 0);
+    const auto startLines = [](const QString& log) {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).count(QStringLiteral("LOG  | ")) : -1;
+    };
+    for (const bool ordinaryUser : {false, true}) {
+        SCOPED_TRACE(ordinaryUser ? "as an ordinary user" : "as root");
+        QTemporaryDir home;
+        ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0777), 0);
+        if (ordinaryUser
+            && runProgram({QStringLiteral("--version")}, home.path(), QStringLiteral("1"), true).exitCode != 0)
+            GTEST_SKIP() << "cannot run the program as an ordinary user here";
+        const QString made = files.filePath(ordinaryUser ? QStringLiteral("nobody's run.log")
+                                                         : QStringLiteral("run.log"));
+        for (int run = 1; run <= 2; ++run) {
+            const ChildRun started = runProgram({QStringLiteral("--log"), made}, home.path(), QStringLiteral("1"),
+                                                ordinaryUser);
+            EXPECT_EQ(started.exitCode, 0) << qPrintable(started.err);
+            EXPECT_EQ(startLines(made), run);
+        }
+        // As mktemp leaves it: empty, the user's own.
+        const QString own = files.filePath(ordinaryUser ? QStringLiteral("tmp.nobody") : QStringLiteral("tmp.root"));
+        ASSERT_TRUE(QFile(own).open(QIODevice::WriteOnly));
+        if (ordinaryUser) {
+            ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
+        }
+        const ChildRun taken = runProgram({QStringLiteral("--log"), own}, home.path(), QStringLiteral("1"),
+                                          ordinaryUser);
+        EXPECT_EQ(taken.exitCode, 0) << qPrintable(taken.err);
+        EXPECT_EQ(startLines(own), 1);
+        if (!ordinaryUser)
+            continue;
+        const QString roots = files.filePath(QStringLiteral("root's empty file"));
+        ASSERT_TRUE(QFile(roots).open(QIODevice::WriteOnly));
+        ASSERT_EQ(::chmod(QFile::encodeName(roots).constData(), 0666), 0);
+        const ChildRun refused = runProgram({QStringLiteral("--log"), roots}, home.path(), QStringLiteral("1"), true);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(roots + QStringLiteral(": --log names an empty file of another user's")))
+            << qPrintable(refused.err);
+        EXPECT_EQ(QFileInfo(roots).size(), 0);
+    }
 }
