@@ -185,11 +185,9 @@ TEST_F(LogLines, HeldRecordsReachTheFileGivenLaterFirst)
     server.logMessage("f", WARN, QStringLiteral("written"));
     const QStringList got = linesOf(later);
     ASSERT_EQ(got.size(), 4);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^LOG  \\| \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC \\| "
-                                                  "the program 1.2, process \\d+$"))
-                    .match(got[0])
-                    .hasMatch())
-        << got[0].toStdString();
+    static const QRegularExpression startLine(
+        QStringLiteral("^LOG  \\| \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC \\| the program 1.2, process \\d+$"));
+    EXPECT_TRUE(startLine.match(got[0]).hasMatch()) << got[0].toStdString();
     EXPECT_TRUE(got[1].endsWith(QStringLiteral("held first")) && got[2].endsWith(QStringLiteral("held second"))
                 && got[3].endsWith(QStringLiteral("written")));
 
@@ -214,6 +212,7 @@ TEST_F(LogLines, RecordsOfOtherThreadsWhileTheFileIsGivenAllReachIt)
     server.holdRecords();
     std::atomic<int> logged{0};
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([this, &logged] {
             for (int i = 0; i < kRecords; ++i) {

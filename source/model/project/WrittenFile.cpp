@@ -117,16 +117,18 @@ void judge(const QString& subject, const QString& path, const struct stat& info,
     }
     // An empty file holds nothing to lose; for the log, it may still be a texture the run has not met.
     if (info.st_size == 0) {
-        if (use == WrittenFile::Use::Log && empty == WrittenFile::EmptyFile::Refused)
+        if (use == WrittenFile::Use::Log && empty == WrittenFile::EmptyFile::Refused) {
             refuse(QStringLiteral("%1 an empty file that is no log of this program and may be a texture of a model "
                                   "the run has not loaded, which the log would write into; name a file that is not "
                                   "there, and the log is made there")
                        .arg(names));
-        if (use == WrittenFile::Use::Log && empty == WrittenFile::EmptyFile::TakenIfOwn && info.st_uid != ::geteuid())
+        }
+        if (use == WrittenFile::Use::Log && empty == WrittenFile::EmptyFile::TakenIfOwn && info.st_uid != ::geteuid()) {
             refuse(QStringLiteral("%1 an empty file of another user's, which may be a texture of a model the window "
                                   "opens and the log would write into; name a file of your own, or one that is not "
                                   "there, and the log is made there")
                        .arg(names));
+        }
         return;
     }
     if (!start)
