@@ -674,7 +674,7 @@ TEST(ProgramStart, StopSignalsEndTheProgramAndRemoveItsTemporaryFolder)
                         .hasNext())
             << what;
 
-        ::kill(pid_t(process.processId()), signal);
+        ASSERT_TRUE(vxtest::signalOwnRun(process, signal)) << what << ": the program ended before the signal";
         ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000)) << what;
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << what;
         EXPECT_EQ(process.exitCode(), 128 + signal) << what << process.readAllStandardError().toStdString();
@@ -711,7 +711,7 @@ TEST(ProgramStart, AStopSignalWhileAModelsTextureIsDecodedEndsTheProgramAndTheDe
             << what;
         ASSERT_GE(drawing.milliseconds(), kDrawnBeforeStopMs) << what << process.readAllStandardError().toStdString();
 
-        ::kill(pid_t(process.processId()), SIGTERM);
+        ASSERT_TRUE(vxtest::signalOwnRun(process, SIGTERM)) << what << ": the program ended before the signal";
         // A guard against a hang alone: its limit would have ended the drawing long before.
         ASSERT_TRUE(QTest::qWaitFor([&] { return drawing.ended() && ended(); }, 120000)) << what;
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << what;
@@ -830,7 +830,7 @@ TEST(ProgramStart, ASigtermDuringAPackingRunOfTheWindowStopsTheRunAndLeavesTheEa
         },
         120000));
     ASSERT_FALSE(ended()) << printed.toStdString() << process.readAllStandardError().toStdString();
-    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(vxtest::signalOwnRun(process, SIGTERM)) << "the program ended before the signal";
     // A guard against a hang alone.
     ASSERT_TRUE(QTest::qWaitFor(ended, 600000));
     printed += process.readAllStandardOutput();
@@ -914,7 +914,7 @@ TEST(ProgramStart, ASigtermWhileTheWindowsRunCutsAShapeToItsTextureEndsTheProgra
                 signalled = true;
                 const pid_t pid = pid_t(process.processId());
                 const qint64 atSignal = vxtest::processorMilliseconds(pid);
-                ::kill(pid, SIGTERM);
+                EXPECT_TRUE(vxtest::signalOwnRun(process, SIGTERM)) << what << ": the run ended before the signal";
                 // Looked at every few milliseconds, the last time seen is the program's whole time within
                 // one look.
                 qint64 atEnd = atSignal;
@@ -1058,7 +1058,7 @@ TEST(ProgramStart, ASigtermWhileTheUpdateServersLookupHangsEndsTheProgram)
         },
         60000);
     ASSERT_TRUE(hangs && said.contains("lookup hangs")) << said.toStdString();
-    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(vxtest::signalOwnRun(process, SIGTERM)) << "the program ended before the signal";
     const bool ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000);
     if (!ended) {
         process.kill();
@@ -1073,9 +1073,9 @@ TEST(ProgramStart, ASigtermWhileTheUpdateServersLookupHangsEndsTheProgram)
 
 // Regression: the program put its handlers over an ignore its parent had set, so under nohup it ended
 // when its terminal hung up, and started with `&` from a script it ended on SIGINT. Both stay ignored:
-// the program still runs after them, and the SIGTERM sent later is the one that ends it. (A program
-// that ends on them ends within the wait; on a slow machine it may outlast it, and the test then misses
-// the fault but does not fail.)
+// the kernel drops them as they are sent, so the program never hears them, and the SIGTERM sent after
+// them is the one that ends it. (A program that heard them could still end with 128 + SIGTERM, the
+// last signal its loop read, so what the kernel does with them is read from the program's status.)
 TEST(ProgramStart, SighupAndSigintIgnoredByTheParentStayIgnored)
 {
     QTemporaryDir home;
@@ -1083,10 +1083,12 @@ TEST(ProgramStart, SighupAndSigintIgnoredByTheParentStayIgnored)
     QProcess process;
     ASSERT_NO_FATAL_FAILURE(startOnEmbeddedModel(process, home, temp, "ignored", {SIGHUP, SIGINT}));
     const auto ended = [&process] { return process.state() == QProcess::NotRunning; };
-    ::kill(pid_t(process.processId()), SIGHUP);
-    ::kill(pid_t(process.processId()), SIGINT);
-    EXPECT_FALSE(QTest::qWaitFor(ended, 2000));
-    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_FALSE(ended());
+    EXPECT_TRUE(vxtest::ignoresSignal(pid_t(process.processId()), SIGHUP));
+    EXPECT_TRUE(vxtest::ignoresSignal(pid_t(process.processId()), SIGINT));
+    ASSERT_TRUE(vxtest::signalOwnRun(process, SIGHUP));
+    EXPECT_TRUE(vxtest::signalOwnRun(process, SIGINT));
+    EXPECT_TRUE(vxtest::signalOwnRun(process, SIGTERM));
     ASSERT_TRUE(QTest::qWaitFor(ended, 60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 128 + SIGTERM) << process.readAllStandardError().toStdString();
