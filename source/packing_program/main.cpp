@@ -517,8 +517,7 @@ int main(int argc, char* argv[])
             const FileTools::FileIdentity judged = WrittenFile::check(
                 QStringLiteral("--save-project"), *path, WrittenFile::Use::Project,
                 arguments.inputs() + WrittenFile::filesReadBy(*project));
-            project->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(*path));
-            DataModelWriter().writeToFile(project.data(), judged);
+            DataModelWriter().saveAs(project.data(), *path, judged);
             say(QStringLiteral("saved ") + TerminalText::shownName(project->filename()->value().path()));
         }
     } catch (const LoadStopped&) {
