@@ -1098,3 +1098,30 @@ TEST(PackingProgram, StoredNamesAreReadBesideTheFileThatStoresThemFromAnyWorking
         }
     }
 }
+
+// Regression: Qt takes a name beginning with ":" for one of its resources, so "-o :out" and the model ":m.fbx" on
+// the command line failed with "File not found", and so did a project naming them, or it read and wrote the
+// files of those names in the folder the program ran in. They are files: on the command line in the working
+// folder, in a project beside it from any working folder.
+TEST(PackingProgram, NamesBeginningWithAColonAreFilesOfThoseNames)
+{
+    QTemporaryDir temp;
+    const vxtest::ColonNamePlaces places = vxtest::placeColonNames(temp.path());
+    const struct
+    {
+        const char* road;
+        QStringList arguments;
+        QString folder;
+    } roads[] = {
+        {"the command line", {QStringLiteral("-o"), QStringLiteral(":out"), QStringLiteral(":m.fbx")}, places.folder},
+        {"a project", {places.project}, places.decoys},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        ASSERT_TRUE(QDir(places.out).removeRecursively());
+        const ProgramRun run = runProgram(road.arguments, road.folder);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(colourPacked(places.out), QStringLiteral("green"));
+        EXPECT_FALSE(QFileInfo::exists(places.decoys + QStringLiteral("/:out")));
+    }
+}

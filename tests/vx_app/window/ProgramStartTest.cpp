@@ -1032,6 +1032,20 @@ TEST(ProgramStart, TheWindowsRunReadsStoredNamesBesideTheFileThatStoresThemFromA
     }
 }
 
+// Regression: the window took a project's names beginning with ":" for Qt's resources: its model ":m.fbx" was not
+// found, and its output folder ":out" was the one in the folder the program ran in. They are the files of those
+// names beside the project.
+TEST(ProgramStart, TheWindowsRunReadsAProjectsNamesBeginningWithAColonAsFiles)
+{
+    QTemporaryDir files;
+    const vxtest::ColonNamePlaces places = vxtest::placeColonNames(files.path());
+    const ChildRun run = runProgram({places.project}, places.decoys, QStringLiteral("pack"), false, places.decoys);
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.value(QStringLiteral("summary")).startsWith(QLatin1String("Wrote "))) << qPrintable(run.out);
+    EXPECT_EQ(vxtest::colourPacked(places.out), QStringLiteral("green"));
+    EXPECT_FALSE(QFileInfo::exists(places.decoys + QStringLiteral("/:out")));
+}
+
 // Regression: a name server that never answers held the program's end until the lookup of the update
 // server gave up, for as long as the system's resolver waits (tens of seconds). A SIGTERM while the update
 // check looks its host up ends the program while the lookup still hangs.
