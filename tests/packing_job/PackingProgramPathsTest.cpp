@@ -1050,8 +1050,10 @@ TEST(PackingProgram, ATextureNameHoldingABackslashIsReadAsTheSceneFoundIt)
 // it was not found, and so did "sub\tex8.png"; one naming "sub\tex.png" packed the blue "tex.png" the folder
 // search found beside it rather than its file "sub\tex.png", unless run from the model's own folder. A model,
 // and a project, run from its own folder and from one holding a red file under every name they store write
-// the same files; a name found nowhere fails the run as missing, named as the model stores it. As root and
-// as an ordinary user.
+// the same files; a name found nowhere fails the run as missing, named as the model stores it. So too a name
+// beginning with ":" (":tex.png", ":/tex.png"), which Qt took for one of its resources and read from the working
+// folder, and a texture that stores only a RelativeFilename, which found nowhere was taken for a procedural map
+// and the run succeeded. As root and as an ordinary user.
 TEST(PackingProgram, StoredNamesAreReadBesideTheFileThatStoresThemFromAnyWorkingFolder)
 {
     QTemporaryDir temp;

@@ -991,8 +991,10 @@ TEST(ProgramStart, TheWindowsRunRefusesATextureTheKernelRefusesOrThatIsNoFileAnd
 // name beside it packed the red "tex8.png" there, and one naming "sub\tex.png" packed the blue "tex.png" the
 // folder search found beside it rather than its file "sub\tex.png". A project run with its own folder as the
 // home and working folder, and with one holding a red file under every name the project and its model store,
-// writes the same files; a name found nowhere fails the run as missing, named as the model stores it. As root
-// and as an ordinary user.
+// writes the same files; a name found nowhere fails the run as missing, named as the model stores it. So too a
+// name beginning with ":", which Qt took for one of its resources and read from the home folder, and a texture
+// that stores only a RelativeFilename, which found nowhere was taken for a procedural map. As root and as an
+// ordinary user.
 TEST(ProgramStart, TheWindowsRunReadsStoredNamesBesideTheFileThatStoresThemFromAnyWorkingFolder)
 {
     QTemporaryDir files;
