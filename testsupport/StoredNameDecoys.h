@@ -96,15 +96,8 @@ inline StoredNamePlaces placeStoredNameCase(const QString& root, const StoredNam
          {QStringLiteral("/mdl"), QStringLiteral("/proj"), QStringLiteral("/run"), QStringLiteral("/out")})
         EXPECT_TRUE(QDir(root + folder).removeRecursively());
     placeCubeNaming(root + QStringLiteral("/mdl"), c.name, c.name);
-    if (c.onlyRelative) {
-        QFile model(places.model);
-        EXPECT_TRUE(model.open(QIODevice::ReadWrite));
-        QByteArray bytes = model.readAll();
-        for (const QByteArray& field :
-             {QByteArray("FileName: \""), QByteArray("Filename: \""), QByteArray("\"Path\", \"KString\", \"\", \"")})
-            bytes.replace(field + c.name + '"', field + '"');
-        EXPECT_TRUE(model.resize(0) && model.seek(0) && model.write(bytes) == bytes.size());
-    }
+    if (c.onlyRelative)
+        dropFileName(places.model, c.name);
     for (const auto& [name, colour] : c.beside)
         paintTexture(root + QStringLiteral("/mdl/") + name, colour);
 
