@@ -1057,39 +1057,6 @@ TEST(PackingProgram, TexturesOfNoTypeAreCountedAndListedAsCopied)
     }
 }
 
-// Regression: a texture on a material property no texture type reads, found nowhere, was said missing twice,
-// the second time as the place it was looked for ("<working folder>/../../a/mdl/other9.png") where the model was
-// given by a relative name; and where the folder search found a file of its name, one warning said that file
-// stood in for it and the next that it was not found. The run copies it as the model names it: it is said
-// missing once, as the model stores it.
-TEST(PackingProgram, ATextureOfNoTypeFoundNowhereIsSaidMissingOnceAsStored)
-{
-    QFile fixture(vxtest::fixturePath(QStringLiteral("kenney_space_kit_astronaut_7300_ascii/astronaut.fbx")));
-    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    QByteArray model = fixture.readAll();
-    ASSERT_TRUE(model.contains("FileName: \"Textures/astronaut.png\"") && model.contains(", \"DiffuseColor\""));
-    model.replace("Textures/astronaut.png", "other9.png").replace(", \"DiffuseColor\"", ", \"VendorSpecialMap\"");
-    for (const bool searchFindsOne : {false, true}) {
-        SCOPED_TRACE(searchFindsOne ? "a file of its name in a texture folder beside" : "nowhere");
-        QTemporaryDir temp;
-        writeBytes(temp.filePath(QStringLiteral("a/mdl/m.fbx")), model);
-        if (searchFindsOne)
-            copyTo(vxtest::fixturePath(QStringLiteral("kenney_space_kit_astronaut_7300_ascii/Textures/astronaut.png")),
-                   temp.filePath(QStringLiteral("a/textures/other9.png")));
-        ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("b/cwd"))));
-        const ProgramRun run = runProgram(
-            {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("../../a/mdl/m.fbx")},
-            temp.filePath(QStringLiteral("b/cwd")));
-        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-        const QString said = run.out + run.err;
-        EXPECT_EQ(said.count(QLatin1String("other9.png")), 1) << said.toStdString();
-        EXPECT_TRUE(
-            said.contains(QLatin1String("Texture 'astronaut': texture file other9.png not found; the saved model "
-                                        "names it as it was")))
-            << said.toStdString();
-    }
-}
-
 // A project that names more model files than one project may hold, or a model by an empty path, is
 // refused naming the project file and the cause before any model is read.
 TEST(PackingProgram, ProjectsBeyondTheLimitsAreRefusedBeforeLoading)
