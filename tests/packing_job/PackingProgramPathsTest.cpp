@@ -1060,8 +1060,10 @@ TEST(PackingProgram, ATextureNameHoldingABackslashIsReadAsTheSceneFoundIt)
 // it was not found, and so did "sub\tex8.png"; one naming "sub\tex.png" packed the blue "tex.png" the folder
 // search found beside it rather than its file "sub\tex.png", unless run from the model's own folder. A model,
 // and a project, run from its own folder and from one holding a red file under every name they store write
-// the same files; a name found nowhere fails the run as missing, named as the model stores it. As root and
-// as an ordinary user.
+// the same files; a name found nowhere fails the run as missing, named as the model stores it. So too a name
+// beginning with ":" (":tex.png", ":/tex.png"), which Qt took for one of its resources and read from the working
+// folder, and a texture that stores only a RelativeFilename, which found nowhere was taken for a procedural map
+// and the run succeeded. As root and as an ordinary user.
 TEST(PackingProgram, StoredNamesAreReadBesideTheFileThatStoresThemFromAnyWorkingFolder)
 {
     QTemporaryDir temp;
@@ -1106,5 +1108,64 @@ TEST(PackingProgram, StoredNamesAreReadBesideTheFileThatStoresThemFromAnyWorking
                 }
             }
         }
+    }
+}
+
+// Regression: a texture on a material property no texture type reads, found nowhere, was said missing twice,
+// the second time as the place it was looked for ("<working folder>/../../a/mdl/other9.png") where the model was
+// given by a relative name; and where the folder search found a file of its name, one warning said that file
+// stood in for it and the next that it was not found. The run copies it as the model names it: it is said
+// missing once, as the model stores it.
+TEST(PackingProgram, ATextureOfNoTypeFoundNowhereIsSaidMissingOnceAsStored)
+{
+    QByteArray model = contentsOf(
+        vxtest::fixturePath(QStringLiteral("kenney_space_kit_astronaut_7300_ascii/astronaut.fbx")));
+    ASSERT_TRUE(model.contains("FileName: \"Textures/astronaut.png\"") && model.contains(", \"DiffuseColor\""));
+    model.replace("Textures/astronaut.png", "other9.png").replace(", \"DiffuseColor\"", ", \"VendorSpecialMap\"");
+    for (const bool searchFindsOne : {false, true}) {
+        SCOPED_TRACE(searchFindsOne ? "a file of its name in a texture folder beside" : "nowhere");
+        QTemporaryDir temp;
+        writeBytes(temp.filePath(QStringLiteral("a/mdl/m.fbx")), model);
+        if (searchFindsOne)
+            copyTo(vxtest::fixturePath(QStringLiteral("kenney_space_kit_astronaut_7300_ascii/Textures/astronaut.png")),
+                   temp.filePath(QStringLiteral("a/textures/other9.png")));
+        ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("b/cwd"))));
+        const ProgramRun run = runProgram(
+            {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("../../a/mdl/m.fbx")},
+            temp.filePath(QStringLiteral("b/cwd")));
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QString said = run.out + run.err;
+        EXPECT_EQ(said.count(QLatin1String("other9.png")), 1) << said.toStdString();
+        EXPECT_TRUE(
+            said.contains(QLatin1String("Texture 'astronaut': texture file other9.png not found; the saved model "
+                                        "names it as it was")))
+            << said.toStdString();
+    }
+}
+
+// Regression: Qt takes a name beginning with ":" for one of its resources, so "-o :out" and the model ":m.fbx" on
+// the command line failed with "File not found", and so did a project naming them, or it read and wrote the
+// files of those names in the folder the program ran in. They are files: on the command line in the working
+// folder, in a project beside it from any working folder.
+TEST(PackingProgram, NamesBeginningWithAColonAreFilesOfThoseNames)
+{
+    QTemporaryDir temp;
+    const vxtest::ColonNamePlaces places = vxtest::placeColonNames(temp.path());
+    const struct
+    {
+        const char* road;
+        QStringList arguments;
+        QString folder;
+    } roads[] = {
+        {"the command line", {QStringLiteral("-o"), QStringLiteral(":out"), QStringLiteral(":m.fbx")}, places.folder},
+        {"a project", {places.project}, places.decoys},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        ASSERT_TRUE(QDir(places.out).removeRecursively());
+        const ProgramRun run = runProgram(road.arguments, road.folder);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(colourPacked(places.out), QStringLiteral("green"));
+        EXPECT_FALSE(QFileInfo::exists(places.decoys + QStringLiteral("/:out")));
     }
 }

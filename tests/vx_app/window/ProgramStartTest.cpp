@@ -993,8 +993,10 @@ TEST(ProgramStart, TheWindowsRunRefusesATextureTheKernelRefusesOrThatIsNoFileAnd
 // name beside it packed the red "tex8.png" there, and one naming "sub\tex.png" packed the blue "tex.png" the
 // folder search found beside it rather than its file "sub\tex.png". A project run with its own folder as the
 // home and working folder, and with one holding a red file under every name the project and its model store,
-// writes the same files; a name found nowhere fails the run as missing, named as the model stores it. As root
-// and as an ordinary user.
+// writes the same files; a name found nowhere fails the run as missing, named as the model stores it. So too a
+// name beginning with ":", which Qt took for one of its resources and read from the home folder, and a texture
+// that stores only a RelativeFilename, which found nowhere was taken for a procedural map. As root and as an
+// ordinary user.
 TEST(ProgramStart, TheWindowsRunReadsStoredNamesBesideTheFileThatStoresThemFromAnyWorkingFolder)
 {
     QTemporaryDir files;
@@ -1032,6 +1034,20 @@ TEST(ProgramStart, TheWindowsRunReadsStoredNamesBesideTheFileThatStoresThemFromA
             }
         }
     }
+}
+
+// Regression: the window took a project's names beginning with ":" for Qt's resources: its model ":m.fbx" was not
+// found, and its output folder ":out" was the one in the folder the program ran in. They are the files of those
+// names beside the project.
+TEST(ProgramStart, TheWindowsRunReadsAProjectsNamesBeginningWithAColonAsFiles)
+{
+    QTemporaryDir files;
+    const vxtest::ColonNamePlaces places = vxtest::placeColonNames(files.path());
+    const ChildRun run = runProgram({places.project}, places.decoys, QStringLiteral("pack"), false, places.decoys);
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.value(QStringLiteral("summary")).startsWith(QLatin1String("Wrote "))) << qPrintable(run.out);
+    EXPECT_EQ(vxtest::colourPacked(places.out), QStringLiteral("green"));
+    EXPECT_FALSE(QFileInfo::exists(places.decoys + QStringLiteral("/:out")));
 }
 
 // Regression: a name server that never answers held the program's end until the lookup of the update
