@@ -3,12 +3,14 @@
 // The processes a process has started that are still there, found by their name in /proc (Linux),
 // whether a process of a given id is still there (a zombie counts: nobody has reaped it), a process
 // held still for a test to look at, the processor time a process has taken, which a test bounds in
-// place of the wall time a busy machine stretches, and binding a child to one processor.
+// place of the wall time a busy machine stretches, binding a child to one processor, a signal sent only
+// to a child of the test's own, and whether a process ignores a signal.
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QProcess>
 #include <QString>
 
 #include <QThread>
@@ -23,6 +25,40 @@
 #include <time.h>
 
 namespace vxtest {
+
+// Sends the signal to a child the caller has not reaped yet: until it is reaped, its id stays its own (a
+// zombie at worst), so nothing can have handed the id to another process. An id of 0 or less is never
+// signalled: kill would reach every process of the test's group, ctest and its caller among them, or every
+// process the test may signal. False when nothing was sent.
+inline bool signalOwnChild(pid_t child, int signal)
+{
+    return child > 0 && ::kill(child, signal) == 0;
+}
+
+// Sends the signal to the run only while it is still running: once it has ended, QProcess gives its id
+// as 0. Until QProcess, on this thread, has reaped the run, its id stays its own, so nothing between the
+// look and the signal can hand the id to another process. False when nothing was sent.
+inline bool signalOwnRun(QProcess& process, int signal)
+{
+    return process.state() == QProcess::Running && signalOwnChild(pid_t(process.processId()), signal);
+}
+
+// Whether the kernel drops `signal` as it is sent to the process (the process ignores it), as its status in
+// /proc says; false once the process is gone.
+inline bool ignoresSignal(pid_t pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (pid <= 0 || !status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigIgn:")) {
+            bool number = false;
+            const qulonglong ignored = line.mid(7).trimmed().toULongLong(&number, 16);
+            return number && signal > 0 && signal <= 64 && (ignored >> (signal - 1)) & 1U;
+        }
+    }
+    return false;
+}
 
 // Binds the calling process to the first processor it may run on, as on a machine of one processor
 // (`taskset -c 0`): its pools then have one thread. For QProcess::setChildProcessModifier; the children
@@ -135,8 +171,7 @@ private:
 // False when the process ended first.
 inline bool holdStill(pid_t pid)
 {
-    // Not 0 or less: kill would stop a whole process group.
-    if (pid <= 0 || ::kill(pid, SIGSTOP) != 0)
+    if (!signalOwnChild(pid, SIGSTOP))
         return false;
     while (!allThreadsStopped(pid)) {
         if (!processExists(pid))

@@ -50,6 +50,19 @@ inline void placeCubeNaming(const QString& folder, const QByteArray& texture, co
     }
 }
 
+// Empties the FileName (and its video's names) of the texture `model` names `name`, so that it names the file by
+// its RelativeFilename alone.
+inline void dropFileName(const QString& model, const QByteArray& name)
+{
+    QFile file(model);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << model.toStdString();
+    QByteArray bytes = file.readAll();
+    for (const QByteArray& field :
+         {QByteArray("FileName: \""), QByteArray("Filename: \""), QByteArray("\"Path\", \"KString\", \"\", \"")})
+        bytes.replace(field + name + '"', field + '"');
+    ASSERT_TRUE(file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size());
+}
+
 inline void paintTexture(const QString& path, QRgb colour)
 {
     QDir().mkpath(QFileInfo(path).path());

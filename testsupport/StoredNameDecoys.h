@@ -31,6 +31,8 @@ struct StoredNameCase
     // The colour the atlases show where the texture is found; empty where it is missing, said by `missing`.
     QString packed;
     QString missing;
+    // The model stores the name as its RelativeFilename alone, its FileName empty.
+    bool onlyRelative = false;
 };
 
 inline QList<StoredNameCase> storedNameCases()
@@ -43,6 +45,19 @@ inline QList<StoredNameCase> storedNameCases()
          {{QStringLiteral("sub\\tex.png"), qRgb(0, 255, 0)}, {QStringLiteral("tex.png"), qRgb(0, 0, 255)}},
          QStringLiteral("green"),
          QString()},
+        // Qt takes a name beginning with ":" for one of its resources; to the system it is a file's name.
+        {"a name beginning with a colon",
+         ":tex.png",
+         {{QStringLiteral(":tex.png"), qRgb(0, 255, 0)}},
+         QStringLiteral("green"),
+         QString()},
+        {"a name in the folder \":\"",
+         ":/tex.png",
+         {{QStringLiteral(":/tex.png"), qRgb(0, 255, 0)}},
+         QStringLiteral("green"),
+         QString()},
+        {"a name beginning with a colon found nowhere", ":tex9.png", {}, QString(), QStringLiteral(":tex9.png")},
+        {"a RelativeFilename alone found nowhere", "tex9.png", {}, QString(), QStringLiteral("tex9.png"), true},
     };
 }
 
@@ -81,6 +96,8 @@ inline StoredNamePlaces placeStoredNameCase(const QString& root, const StoredNam
          {QStringLiteral("/mdl"), QStringLiteral("/proj"), QStringLiteral("/run"), QStringLiteral("/out")})
         EXPECT_TRUE(QDir(root + folder).removeRecursively());
     placeCubeNaming(root + QStringLiteral("/mdl"), c.name, c.name);
+    if (c.onlyRelative)
+        dropFileName(places.model, c.name);
     for (const auto& [name, colour] : c.beside)
         paintTexture(root + QStringLiteral("/mdl/") + name, colour);
 
@@ -120,6 +137,38 @@ inline StoredNamePlaces placeStoredNameCase(const QString& root, const StoredNam
     // Open to an ordinary user: it reads everything and writes the output folder beside the others.
     for (const QString& folder : {root, root + QStringLiteral("/mdl"), root + QStringLiteral("/proj"), places.decoys})
         ::chmod(QFile::encodeName(folder).constData(), 0777);
+    return places;
+}
+
+// A model ":m.fbx" in `root`/w, its base colour the green "t.png" beside it, and the project "p.vx3d" there that
+// names it and its output folder ":out" so (Qt takes such names for its resources); the working folder
+// `root`/o holds a red model of the same name, which a run from there must not read.
+struct ColonNamePlaces
+{
+    QString folder;
+    QString project;
+    QString out;
+    QString decoys;
+};
+
+inline ColonNamePlaces placeColonNames(const QString& root)
+{
+    const ColonNamePlaces places{root + QStringLiteral("/w"), root + QStringLiteral("/w/p.vx3d"),
+                                 root + QStringLiteral("/w/:out"), root + QStringLiteral("/o")};
+    for (const auto& [folder, colour] :
+         {std::pair(places.folder, qRgb(0, 255, 0)), std::pair(places.decoys, qRgb(255, 0, 0))}) {
+        placeCubeNaming(folder, "t.png");
+        EXPECT_TRUE(QFile::rename(folder + QStringLiteral("/cube.fbx"), folder + QStringLiteral("/:m.fbx")));
+        paintTexture(folder + QStringLiteral("/t.png"), colour);
+    }
+    const QByteArray project = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<vellumix3d_project version=\"1.0\" vx3d_version=\"1.1.0\">\n"
+                               "<model_files><model_file><filename>:m.fbx</filename></model_file></model_files>\n"
+                               "<output_settings><output_directory>:out</output_directory>"
+                               "<max_texture_size>4096</max_texture_size></output_settings>\n"
+                               "</vellumix3d_project>\n";
+    QFile file(places.project);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(project) == project.size());
     return places;
 }
 

@@ -758,7 +758,8 @@ void Exporter::exportRemainingTextures()
             continue;
         for (Texture* texture : scene->allTextures()) {
             throwIfStopped();
-            const QString path = copyOfRemainingTexture(texture->fileName(false), texture->namePath(), copies, k,
+            const QString path = copyOfRemainingTexture(texture->fileName(false), texture->shownFileName(),
+                                                        texture->namePath(), copies, k,
                                                         QStringLiteral("not packed: no mesh the run packs uses it"));
             if (!path.isEmpty())
                 texture->setOrigFileName(path);
@@ -771,7 +772,7 @@ void Exporter::exportRemainingTextures()
         for (fbxscene::FileTexture* texture : fbxScene->texturesOfNoType()) {
             throwIfStopped();
             const QString path = copyOfRemainingTexture(
-                texture->fileName(),
+                texture->fileName(), texture->shownFileName(),
                 QStringLiteral("%1: Texture '%2': ")
                     .arg(TerminalText::shownName(file->filename(true)), texture->name()),
                 copies, k,
@@ -797,7 +798,7 @@ void Exporter::warnNotCopied(const QString& namePath, const QString& source, con
                          .arg(namePath, GraphicsModelFileFbx::shownTextureName(source), cause));
 }
 
-QString Exporter::copyOfRemainingTexture(const QString& source, const QString& namePath,
+QString Exporter::copyOfRemainingTexture(const QString& source, const QString& shown, const QString& namePath,
                                          QHash<QString, QString>& copies, int updater, const QString& why)
 {
     if (source.isEmpty() || isOutput(source))
@@ -811,7 +812,8 @@ QString Exporter::copyOfRemainingTexture(const QString& source, const QString& n
     // Only a name where nothing is there is missing: a pipe, a folder or a name the kernel refuses gets its cause.
     if (!mRefusedCopies.contains(key) && KernelPath::nothingAt(source)) {
         mWarnings.append(QStringLiteral("%1texture file %2 not found; the saved model names it as it was")
-                             .arg(namePath, GraphicsModelFileFbx::shownTextureName(source)));
+                             .arg(namePath, shown == source ? GraphicsModelFileFbx::shownTextureName(source)
+                                                            : TerminalText::shownName(shown)));
         return QString();
     }
     const QString cause = copyRefusal(source, key);

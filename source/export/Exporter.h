@@ -193,10 +193,11 @@ private:
     void exportRemainingTextures();
     // The output path of the copy of a texture of model `updater` that no earlier step gave an output,
     // made on first use (noted with `why` in otherCopies) and kept in `copies` (normalised source,
-    // output); empty, with a warning naming the texture by `namePath` when there is no file to copy, and
-    // for a source that is no file or already an output.
-    QString copyOfRemainingTexture(const QString& source, const QString& namePath, QHash<QString, QString>& copies,
-                                   int updater, const QString& why);
+    // output); empty, with a warning naming the texture by `namePath` and its file by `shown` (the name the
+    // model stores where it is found nowhere) when there is no file to copy, and for a source that is no
+    // file or already an output.
+    QString copyOfRemainingTexture(const QString& source, const QString& shown, const QString& namePath,
+                                   QHash<QString, QString>& copies, int updater, const QString& why);
     // Notes the outputs as made for the models of those updaters: the record names each with them.
     void noteMadeFor(const QList<int>& updaters, const QStringList& paths);
     // Whether a source texture of an unpackable set is an image that may be copied; else a warning

@@ -258,10 +258,15 @@ QString PackingArguments::programName()
     return kProgram;
 }
 
-QString PackingArguments::versionText()
+QString PackingArguments::version()
 {
     // The build's project version, the one the desktop program and the package carry.
-    return kProgram + QLatin1Char(' ') + QStringLiteral(VX_VERSION);
+    return QStringLiteral(VX_VERSION);
+}
+
+QString PackingArguments::versionText()
+{
+    return kProgram + QLatin1Char(' ') + version();
 }
 
 } // namespace vx

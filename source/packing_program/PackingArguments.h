@@ -22,6 +22,8 @@ public:
     static QString helpText();
     // The name the program is installed under, which its messages start with.
     static QString programName();
+    // The build's version, as the desktop program carries it.
+    static QString version();
     // "<name> <version>", as the desktop program answers --version.
     static QString versionText();
 

@@ -56,6 +56,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -194,17 +195,21 @@ void loadModel(GraphicsModelFile* file, const QString& path, int index, int coun
 
 // The file --log names. It is opened and judged before any model is read; its records are held in memory
 // until the run knows every file it reads, the textures its models name included, and it is written only
-// once it is judged again against all of them: an empty texture of the run is never written into.
+// once it is judged again against all of them: an empty texture of the run is never written into. A run
+// that ends before every model named is loaded (a failure, a stop) does not know every texture, and takes
+// no empty file it did not make.
 class LogFile
 {
 public:
-    // `inputs` and `project` (as loading fills it) say what the run reads.
-    void open(const QString& path, const QStringList& readFiles, const QStringList& inputs,
+    // `inputs` (models, or the project when `namesProject`) and `project` (as loading fills it) say what the
+    // run reads.
+    void open(const QString& path, const QStringList& readFiles, const QStringList& inputs, bool namesProject,
               const QSharedPointer<Project>* project)
     {
         mFd = WrittenFile::openLogUnwritten(QStringLiteral("--log"), path, readFiles, &mMade);
         mPath = path;
         mInputs = inputs;
+        mNamesProject = namesProject;
         mProject = project;
         theLogServer()->holdRecords();
         theLogServer()->setGlobalLogLevel(GLogServer::AllLevels);
@@ -221,7 +226,9 @@ public:
         if (mProject && *mProject)
             readFiles += WrittenFile::filesReadBy(**mProject);
         try {
-            WrittenFile::confirmLog(QStringLiteral("--log"), mPath, fd, readFiles, 0);
+            WrittenFile::confirmLog(QStringLiteral("--log"), mPath, fd, readFiles, 0,
+                                    mMade || everyModelLoaded() ? WrittenFile::EmptyFile::Taken
+                                                                : WrittenFile::EmptyFile::Refused);
         } catch (...) {
             theLogServer()->setGlobalLogLevel(0);
             theLogServer()->dropHeld();
@@ -234,6 +241,16 @@ public:
     }
 
 private:
+    bool everyModelLoaded() const
+    {
+        if (!mProject || !*mProject)
+            return false;
+        const QList<GraphicsModelFile*> files = (*mProject)->graphicsModelFiles(true);
+        if (!mNamesProject && files.size() < mInputs.size())
+            return false;
+        return std::all_of(files.cbegin(), files.cend(), [](const GraphicsModelFile* file) { return file->scene(); });
+    }
+
     // The file this run made, still under its name, goes again: a texture named so was not there.
     void removeIfMade(int fd) const
     {
@@ -253,6 +270,7 @@ private:
     bool mMade = false;
     QString mPath;
     QStringList mInputs;
+    bool mNamesProject = false;
     const QSharedPointer<Project>* mProject = nullptr;
 };
 
@@ -296,7 +314,7 @@ void startOptionFiles(const PackingArguments& arguments, const std::optional<QSt
     }
     if (!log)
         return;
-    theLogFile().open(*log, readFiles, arguments.inputs(), project);
+    theLogFile().open(*log, readFiles, arguments.inputs(), arguments.isProject(), project);
 }
 
 // Nothing here is undone, and every step of a list's undo history keeps a copy of the whole list: kept,
@@ -381,7 +399,12 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shar
         try {
             loadModel(file, inputs.at(i), i + 1, int(inputs.size()), budget);
         } catch (...) {
-            delete file;
+            // A model read whole and then refused (over the budget) names its textures: the log is judged
+            // against them as well.
+            if (file->scene())
+                project->graphicsModelFilesProp()->add(file, QStringLiteral("add model file"));
+            else
+                delete file;
             throw;
         }
         project->graphicsModelFilesProp()->add(file, QStringLiteral("add model file"));
@@ -456,6 +479,7 @@ int main(int argc, char* argv[])
     installWriteSeam();
 #endif
     QCoreApplication::setApplicationName(PackingArguments::programName());
+    QCoreApplication::setApplicationVersion(PackingArguments::version());
     // Textures of 8k and more exceed Qt's default guard against huge images; memory is checked
     // where images are allocated.
     QImageReader::setAllocationLimit(1024);
@@ -519,8 +543,7 @@ int main(int argc, char* argv[])
             const FileTools::FileIdentity judged = WrittenFile::check(
                 QStringLiteral("--save-project"), *path, WrittenFile::Use::Project,
                 arguments.inputs() + WrittenFile::filesReadBy(*project));
-            project->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(*path));
-            DataModelWriter().writeToFile(project.data(), judged);
+            DataModelWriter().saveAs(project.data(), *path, judged);
             say(QStringLiteral("saved ") + TerminalText::shownName(project->filename()->value().path()));
         }
     } catch (const LoadStopped&) {

@@ -975,9 +975,11 @@ TEST(PackingProgram, ASaveWritesTheFileItJudgedOrNothing)
 }
 
 // Regression: --log naming an empty texture of the run, by its name, through a link, or as the standard
-// input the texture was given as, wrote the log into it, and the run then blamed the texture. The log's
-// records wait until the run knows every file it reads: such a log is refused, naming it, and the texture
-// stays empty; an empty file the run does not read is taken for the log.
+// input the texture was given as, wrote the log into it, and the run then blamed the texture; so it did with
+// an empty texture of a model whose load then failed. The log's records wait until the run knows every file
+// it reads: such a log is refused, naming it, and the texture stays empty; a run that has not loaded every
+// model takes no empty file it did not make. An empty file the run does not read is taken for the log, and
+// the next run takes that log again.
 TEST(PackingProgram, TheLogNeverWritesIntoAFileTheRunReads)
 {
     QTemporaryDir temp;
@@ -986,14 +988,23 @@ TEST(PackingProgram, TheLogNeverWritesIntoAFileTheRunReads)
     writeBytes(texture, QByteArray());
     ASSERT_TRUE(QFile::link(texture, temp.filePath(QStringLiteral("t.log"))));
     writeBytes(temp.filePath(QStringLiteral("run.log")), QByteArray());
+    const QByteArray model = contentsOf(temp.filePath(QStringLiteral("model.fbx")));
+    writeBytes(temp.filePath(QStringLiteral("cut.fbx")), model.left(model.size() / 2));
+    const char* const ofTheRun = "--log names a file of the run, which it would write over";
     const struct
     {
-        const char* words; // after the program's name
-        const char* named; // the file the refusal names; empty: the log is written to run.log
+        const char* words;           // after the program's name
+        const char* named;           // the file the refusal names; empty: the log is written to run.log
+        const char* cause = nullptr; // of the refusal; none: the file is one of the run's
     } cases[] = {
         {"--log textures/cube_basecolor.png -o out model.fbx", "textures/cube_basecolor.png"},
         {"--log t.log -o out model.fbx", "t.log"},
         {"--log /proc/self/fd/0 -o out model.fbx < textures/cube_basecolor.png", "/proc/self/fd/0"},
+        {"--log textures/cube_basecolor.png -o out cut.fbx", "textures/cube_basecolor.png",
+         "--log names an empty file that is no log of this program and may be a texture of a model the run has "
+         "not loaded"},
+        {"--log textures/cube_basecolor.png -o out model.fbx cut.fbx", "textures/cube_basecolor.png"},
+        {"--log run.log -o out model.fbx", ""},
         {"--log run.log -o out model.fbx", ""},
     };
     for (const auto& c : cases) {
@@ -1002,15 +1013,14 @@ TEST(PackingProgram, TheLogNeverWritesIntoAFileTheRunReads)
         const ShellRun run = runInShell(temp.path(), QStringLiteral("QT_LOGGING_RULES='*.debug=true' exec \"$0\" ")
                                                          + QLatin1String(c.words));
         EXPECT_EQ(QFileInfo(texture).size(), 0);
-        EXPECT_TRUE(run.printed.contains("loading 1/1")) << run.printed.toStdString();
+        EXPECT_TRUE(run.printed.contains("loading 1/")) << run.printed.toStdString();
         if (!*c.named) {
-            EXPECT_TRUE(contentsOf(temp.filePath(QStringLiteral("run.log"))).contains("DEBG | "));
+            const QByteArray log = contentsOf(temp.filePath(QStringLiteral("run.log")));
+            EXPECT_TRUE(log.startsWith("LOG  | ") && log.contains("DEBG | ")) << log.left(200).toStdString();
             continue;
         }
         EXPECT_EQ(run.exitCode, 1) << run.printed.toStdString();
-        EXPECT_TRUE(run.printed.contains(QByteArray(c.named)
-                                         + ": --log names a file of the run, which it would write "
-                                           "over"))
+        EXPECT_TRUE(run.printed.contains(QByteArray(c.named) + ": " + (c.cause ? c.cause : ofTheRun)))
             << run.printed.toStdString();
     }
 }
@@ -1051,8 +1061,10 @@ TEST(PackingProgram, ATextureNameHoldingABackslashIsReadAsTheSceneFoundIt)
 // it was not found, and so did "sub\tex8.png"; one naming "sub\tex.png" packed the blue "tex.png" the folder
 // search found beside it rather than its file "sub\tex.png", unless run from the model's own folder. A model,
 // and a project, run from its own folder and from one holding a red file under every name they store write
-// the same files; a name found nowhere fails the run as missing, named as the model stores it. As root and
-// as an ordinary user.
+// the same files; a name found nowhere fails the run as missing, named as the model stores it. So too a name
+// beginning with ":" (":tex.png", ":/tex.png"), which Qt took for one of its resources and read from the working
+// folder, and a texture that stores only a RelativeFilename, which found nowhere was taken for a procedural map
+// and the run succeeded. As root and as an ordinary user.
 TEST(PackingProgram, StoredNamesAreReadBesideTheFileThatStoresThemFromAnyWorkingFolder)
 {
     QTemporaryDir temp;
@@ -1097,5 +1109,64 @@ TEST(PackingProgram, StoredNamesAreReadBesideTheFileThatStoresThemFromAnyWorking
                 }
             }
         }
+    }
+}
+
+// Regression: a texture on a material property no texture type reads, found nowhere, was said missing twice,
+// the second time as the place it was looked for ("<working folder>/../../a/mdl/other9.png") where the model was
+// given by a relative name; and where the folder search found a file of its name, one warning said that file
+// stood in for it and the next that it was not found. The run copies it as the model names it: it is said
+// missing once, as the model stores it.
+TEST(PackingProgram, ATextureOfNoTypeFoundNowhereIsSaidMissingOnceAsStored)
+{
+    QByteArray model = contentsOf(
+        vxtest::fixturePath(QStringLiteral("kenney_space_kit_astronaut_7300_ascii/astronaut.fbx")));
+    ASSERT_TRUE(model.contains("FileName: \"Textures/astronaut.png\"") && model.contains(", \"DiffuseColor\""));
+    model.replace("Textures/astronaut.png", "other9.png").replace(", \"DiffuseColor\"", ", \"VendorSpecialMap\"");
+    for (const bool searchFindsOne : {false, true}) {
+        SCOPED_TRACE(searchFindsOne ? "a file of its name in a texture folder beside" : "nowhere");
+        QTemporaryDir temp;
+        writeBytes(temp.filePath(QStringLiteral("a/mdl/m.fbx")), model);
+        if (searchFindsOne)
+            copyTo(vxtest::fixturePath(QStringLiteral("kenney_space_kit_astronaut_7300_ascii/Textures/astronaut.png")),
+                   temp.filePath(QStringLiteral("a/textures/other9.png")));
+        ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("b/cwd"))));
+        const ProgramRun run = runProgram(
+            {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("../../a/mdl/m.fbx")},
+            temp.filePath(QStringLiteral("b/cwd")));
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QString said = run.out + run.err;
+        EXPECT_EQ(said.count(QLatin1String("other9.png")), 1) << said.toStdString();
+        EXPECT_TRUE(
+            said.contains(QLatin1String("Texture 'astronaut': texture file other9.png not found; the saved model "
+                                        "names it as it was")))
+            << said.toStdString();
+    }
+}
+
+// Regression: Qt takes a name beginning with ":" for one of its resources, so "-o :out" and the model ":m.fbx" on
+// the command line failed with "File not found", and so did a project naming them, or it read and wrote the
+// files of those names in the folder the program ran in. They are files: on the command line in the working
+// folder, in a project beside it from any working folder.
+TEST(PackingProgram, NamesBeginningWithAColonAreFilesOfThoseNames)
+{
+    QTemporaryDir temp;
+    const vxtest::ColonNamePlaces places = vxtest::placeColonNames(temp.path());
+    const struct
+    {
+        const char* road;
+        QStringList arguments;
+        QString folder;
+    } roads[] = {
+        {"the command line", {QStringLiteral("-o"), QStringLiteral(":out"), QStringLiteral(":m.fbx")}, places.folder},
+        {"a project", {places.project}, places.decoys},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        ASSERT_TRUE(QDir(places.out).removeRecursively());
+        const ProgramRun run = runProgram(road.arguments, road.folder);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(colourPacked(places.out), QStringLiteral("green"));
+        EXPECT_FALSE(QFileInfo::exists(places.decoys + QStringLiteral("/:out")));
     }
 }

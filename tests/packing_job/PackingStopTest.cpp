@@ -39,16 +39,7 @@
 
 namespace {
 
-// Sends the signal to the run only while it is still running: once it has ended, QProcess gives its id
-// as 0, and kill(0, ...) would signal every process of the test's group, ctest and its caller among
-// them. Until QProcess, on this thread, has reaped the run, its id stays its own (a zombie at worst),
-// so nothing between the look and the signal can hand the id to another process. False when nothing
-// was sent.
-bool signalOwnRun(QProcess& process, int signal)
-{
-    const pid_t pid = pid_t(process.processId());
-    return pid > 0 && process.state() == QProcess::Running && ::kill(pid, signal) == 0;
-}
+using vxtest::signalOwnRun;
 
 // Every fixture model: a run long enough to be stopped in each phase.
 QStringList allModels()

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -146,36 +150,85 @@ TEST_F(LogLines, NewOutputFileStartsEmpty)
     EXPECT_TRUE(got[0].endsWith(QStringLiteral("new")));
 }
 
-// Records held while the log's file may not be written yet reach it first, in order, once it is given; held
-// records forgotten never reach the terminal or a file.
+void appendToFile(GLogServer& server, const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_TRUE(server.appendTo(fd));
+}
+
+QStringList linesOf(const QString& file)
+{
+    QFile read(file);
+    if (!read.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(read.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Records held while the log's file may not be written yet reach it first, in order, once it is given, after
+// the start line that names the program; held records forgotten never reach the terminal or a file.
 TEST_F(LogLines, HeldRecordsReachTheFileGivenLaterFirst)
 {
+    const QString name = QCoreApplication::applicationName();
+    const QString version = QCoreApplication::applicationVersion();
+    const auto restore = qScopeGuard([&] {
+        QCoreApplication::setApplicationName(name);
+        QCoreApplication::setApplicationVersion(version);
+    });
+    QCoreApplication::setApplicationName(QStringLiteral("the program"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2"));
     const QString later = dir.filePath(QStringLiteral("later.log"));
-    const auto appendTo = [this](const QString& file) {
-        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        ASSERT_TRUE(server.appendTo(fd));
-    };
     server.holdRecords();
     server.logMessage("f", WARN, QStringLiteral("held first"));
     server.logMessage("f", WARN, QStringLiteral("held second"));
     EXPECT_TRUE(lines().isEmpty());
-    appendTo(later);
+    appendToFile(server, later);
     server.logMessage("f", WARN, QStringLiteral("written"));
-    QFile read(later);
-    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
-    const QStringList got = QString::fromUtf8(read.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(got.size(), 3);
-    EXPECT_TRUE(got[0].endsWith(QStringLiteral("held first")) && got[1].endsWith(QStringLiteral("held second"))
-                && got[2].endsWith(QStringLiteral("written")));
+    const QStringList got = linesOf(later);
+    ASSERT_EQ(got.size(), 4);
+    static const QRegularExpression startLine(
+        QStringLiteral("^LOG  \\| \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC \\| the program 1.2, process \\d+$"));
+    EXPECT_TRUE(startLine.match(got[0]).hasMatch()) << got[0].toStdString();
+    EXPECT_TRUE(got[1].endsWith(QStringLiteral("held first")) && got[2].endsWith(QStringLiteral("held second"))
+                && got[3].endsWith(QStringLiteral("written")));
 
     server.holdRecords();
     server.logMessage("f", WARN, QStringLiteral("forgotten"));
     server.dropHeld();
     const QString dropped = dir.filePath(QStringLiteral("dropped.log"));
-    appendTo(dropped);
-    QFile none(dropped);
-    ASSERT_TRUE(none.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(none.readAll().isEmpty());
+    appendToFile(server, dropped);
+    const QStringList none = linesOf(dropped);
+    ASSERT_EQ(none.size(), 1);
+    EXPECT_TRUE(none[0].startsWith(QStringLiteral("LOG  | ")));
+}
+
+// Regression: the held records were let go before the output was switched, and a record checked for the hold
+// without the lock: one that another thread logged meanwhile went to the old output, or raced the switch.
+// Every record of threads logging while the file is given reaches that file, none the output before it.
+TEST_F(LogLines, RecordsOfOtherThreadsWhileTheFileIsGivenAllReachIt)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRecords = 2000;
+    const QString later = dir.filePath(QStringLiteral("later.log"));
+    server.holdRecords();
+    std::atomic<int> logged{0};
+    std::vector<std::thread> threads;
+    threads.reserve(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([this, &logged] {
+            for (int i = 0; i < kRecords; ++i) {
+                server.logMessage("f", WARN, QStringLiteral("record"));
+                ++logged;
+            }
+        });
+    }
+    // Given while the threads are under way, whatever the machine's load: once a quarter is held.
+    while (logged.load() < kThreads * kRecords / 4)
+        std::this_thread::yield();
+    appendToFile(server, later);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_TRUE(lines().isEmpty()) << lines().size() << " records went to the output before the file";
+    EXPECT_EQ(linesOf(later).size(), 1 + kThreads * kRecords);
 }
 
 // Standard error is redirected into a file for the duration of one call.

@@ -115,7 +115,7 @@ TEST(OwnedTempFolder, FolderOfAKilledProcessIsRemovedOnlyOnceItHasEnded)
     EXPECT_EQ(OwnedTempFolder::removeEnded(base.path(), kPrefix).folders, 0);
     EXPECT_EQ(entries(base.path()), made);
 
-    ::kill(child, SIGKILL);
+    ASSERT_TRUE(vxtest::signalOwnChild(child, SIGKILL));
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_EQ(entries(base.path()), made);

@@ -411,10 +411,8 @@ void ProjectController::saveProject(const QString& fileName)
     // the files the project reads.
     const FileTools::FileIdentity judged = WrittenFile::check(QString(), fileName, WrittenFile::Use::Project,
                                                               WrittenFile::filesReadBy(*mProject));
-    mProject->textureFiles()->scanProjectRemoveUnusedMappings(mProject.data());
-    mProject->customTextures()->deleteUnusedCustomTextures(mProject.data());
-    mProject->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(fileName));
-    DataModelWriter().writeToFile(mProject.data(), judged);
+    mProject->removeUnusedEntries();
+    DataModelWriter().saveAs(mProject.data(), fileName, judged);
     mProject->undoStack()->setClean();
 }
 

@@ -133,8 +133,8 @@ QString programName(char** argv)
 // The diagnostic log goes to the program's own file in its state folder, to the file "--log" names, or
 // to standard error for "--log -". Returns the file, empty for standard error; throws when the file
 // cannot be written, or may not be: a log is written only where it takes nothing's place (WrittenFile),
-// never over a file the command line names, a model, an image or a project, whatever its name, and never
-// into an empty file it did not make.
+// never over a file the command line names, a model, an image or a project, whatever its name. Its start
+// line goes in at once, so the next run knows the file for a log.
 QString startLog(const GCommandLine& commandLine)
 {
     const QStringList asked = commandLine.values(LogOption);
@@ -148,11 +148,13 @@ QString startLog(const GCommandLine& commandLine)
     } else {
         path = FileTools::absoluteFromCurrentFolder(asked.last());
     }
-    // The window reads models opened later and their textures, of any name: an empty file it did not make
-    // may be one of them. Its own log in its own folder is its own.
-    const int log = WrittenFile::openLog(QStringLiteral("--log"), path, commandLine.files(), LogSizeLimit,
-                                         asked.isEmpty() ? WrittenFile::EmptyFile::Taken
-                                                         : WrittenFile::EmptyFile::Refused);
+    // An empty file may be a texture of a model or project the command line names, which the window reads
+    // only once it is open, or of a model opened later: the user's own empty file is taken only when the
+    // command line names neither. Its own log in its own folder is its own.
+    WrittenFile::EmptyFile empty = WrittenFile::EmptyFile::Taken;
+    if (!asked.isEmpty())
+        empty = commandLine.files().isEmpty() ? WrittenFile::EmptyFile::TakenIfOwn : WrittenFile::EmptyFile::Refused;
+    const int log = WrittenFile::openLog(QStringLiteral("--log"), path, commandLine.files(), LogSizeLimit, empty);
     if (!theLogServer()->appendTo(log))
         throw FileError(QString::fromLocal8Bit(std::strerror(errno)), path, -1);
     return path;

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace vx {
 
@@ -57,6 +58,16 @@ void DataModelWriter::writeToFile(Project* project, const FileTools::FileIdentit
 {
     const QString path = pathToWrite(project);
     FileTools::writeAll(path, toBytes(project, path), FileTools::Binary, judged);
+}
+
+void DataModelWriter::saveAs(Project* project, const QString& path, const FileTools::FileIdentity& judged)
+{
+    // Named for the write itself: the file stores its own name beside the others, relative to its folder.
+    const GFileName named = project->filename()->value();
+    project->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
+    auto unnamed = qScopeGuard([&] { project->filename()->setValueWithoutUndoAndAnnounceChange(named); });
+    writeToFile(project, judged);
+    unnamed.dismiss();
 }
 
 } // namespace vx

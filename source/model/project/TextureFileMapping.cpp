@@ -99,7 +99,7 @@ bool nameStands(const QString& modelFile, const QString& name)
     if (name.isEmpty())
         return false;
     return !KernelPath::nothingAt(
-        QDir::isAbsolutePath(name) ? name : KernelPath::folderOf(modelFile) + QLatin1Char('/') + name);
+        KernelPath::isWhole(name) ? name : KernelPath::folderOf(modelFile) + QLatin1Char('/') + name);
 }
 } // namespace
 

@@ -10,10 +10,10 @@
 #include "model/scene/Texture.h"
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/GLogServer.h"
 #include "qel_tools/image/ImageLoader.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -31,13 +31,6 @@ constexpr QLatin1StringView kModel("a model file");
 constexpr QLatin1StringView kImage("an image");
 constexpr QLatin1StringView kProject("a project file");
 constexpr QLatin1StringView kLog("a log");
-
-// A record of the diagnostic log: "LEVL | ss.zzz | facility | text" (GLogServer::logMessage).
-bool beginsAsLog(const QByteArray& start)
-{
-    static const QRegularExpression record(QStringLiteral("^(DEBG|WARN|CRIT|FUNC|) \\| \\d\\d\\.\\d\\d\\d \\| "));
-    return record.match(QString::fromLatin1(start.left(64))).hasMatch();
-}
 
 // A binary FBX file, or a text one: comment lines (";") and blank lines, then one of the sections a
 // text FBX file is made of, as "Name:".
@@ -98,7 +91,8 @@ bool sameFile(const struct stat& a, const struct stat& b)
 // The one decision, on what the kernel says of the file (`info`, through links) and its first bytes
 // (none where it may not be read).
 void judge(const QString& subject, const QString& path, const struct stat& info, const std::optional<QByteArray>& start,
-           WrittenFile::Use use, const QStringList& readFiles)
+           WrittenFile::Use use, const QStringList& readFiles,
+           WrittenFile::EmptyFile empty = WrittenFile::EmptyFile::Taken)
 {
     // Said by an option ("--log names ..."), or by the window's save of the file chosen.
     const QString names = subject.isEmpty() ? QStringLiteral("the file chosen is") : subject + QStringLiteral(" names");
@@ -121,9 +115,22 @@ void judge(const QString& subject, const QString& path, const struct stat& info,
         refuse(QStringLiteral("%1 %2 of the %3, which %4 would write over")
                    .arg(names, what, subject.isEmpty() ? QStringLiteral("project") : QStringLiteral("run"), it));
     }
-    // An empty file holds nothing to lose.
-    if (info.st_size == 0)
+    // An empty file holds nothing to lose; for the log, it may still be a texture the run has not met.
+    if (info.st_size == 0) {
+        if (use == WrittenFile::Use::Log && empty == WrittenFile::EmptyFile::Refused) {
+            refuse(QStringLiteral("%1 an empty file that is no log of this program and may be a texture of a model "
+                                  "the run has not loaded, which the log would write into; name a file that is not "
+                                  "there, and the log is made there")
+                       .arg(names));
+        }
+        if (use == WrittenFile::Use::Log && empty == WrittenFile::EmptyFile::TakenIfOwn && info.st_uid != ::geteuid()) {
+            refuse(QStringLiteral("%1 an empty file of another user's, which may be a texture of a model the window "
+                                  "opens and the log would write into; name a file of your own, or one that is not "
+                                  "there, and the log is made there")
+                       .arg(names));
+        }
         return;
+    }
     if (!start)
         refuse(QStringLiteral("%1 a file that cannot be read to tell what it holds, which %2 would write over")
                    .arg(names, it));
@@ -148,7 +155,7 @@ QString WrittenFile::kindOf(const QByteArray& start)
 {
     if (start.isEmpty())
         return QString();
-    if (beginsAsLog(start))
+    if (GLogServer::beginsAsLog(start))
         return kLog;
     if (beginsAsModel(start))
         return kModel;
@@ -198,30 +205,13 @@ FileTools::FileIdentity WrittenFile::check(const QString& subject, const QString
     return judged;
 }
 
-int WrittenFile::openLog(const QString& subject, const QString& path, const QStringList& readFiles, qint64 sizeLimit)
-{
-    return openLog(subject, path, readFiles, sizeLimit, EmptyFile::Taken);
-}
-
 int WrittenFile::openLog(const QString& subject, const QString& path, const QStringList& readFiles, qint64 sizeLimit,
                          EmptyFile empty)
 {
     bool made = false;
     const int fd = openLogUnwritten(subject, path, readFiles, &made);
     try {
-        struct stat info
-        {
-        };
-        if (::fstat(fd, &info) != 0)
-            throwSystemError(path);
-        if (empty == EmptyFile::Refused && !made && info.st_size == 0) {
-            throw FileError(QStringLiteral("%1 names an empty file that is no log of this program, which the window "
-                                           "may read (a texture of a model it opens) and the log would write into; "
-                                           "name a file that is not there, and the log is made there")
-                                .arg(subject),
-                            path, -1);
-        }
-        confirmLog(subject, path, fd, readFiles, sizeLimit);
+        confirmLog(subject, path, fd, readFiles, sizeLimit, made ? EmptyFile::Taken : empty);
     } catch (...) {
         ::close(fd);
         throw;
@@ -263,14 +253,14 @@ int WrittenFile::openLogUnwritten(const QString& subject, const QString& path, c
 }
 
 void WrittenFile::confirmLog(const QString& subject, const QString& path, int fd, const QStringList& readFiles,
-                             qint64 sizeLimit)
+                             qint64 sizeLimit, EmptyFile empty)
 {
     struct stat info
     {
     };
     if (::fstat(fd, &info) != 0)
         throwSystemError(path);
-    judge(subject, path, info, startOf(fd), Use::Log, readFiles);
+    judge(subject, path, info, startOf(fd), Use::Log, readFiles, empty);
     // Several windows of the program may write at once: appending keeps each record whole.
     if ((info.st_size > sizeLimit && ::ftruncate(fd, 0) != 0) || ::fcntl(fd, F_SETFL, O_APPEND) != 0)
         throwSystemError(path);

@@ -26,8 +26,8 @@ public:
     };
 
     // What a file's first bytes (kStartBytes of them, or the whole of a shorter file) say it is: "a
-    // model file", "an image" (of any kind the program reads), "a project file", "a log" (of this
-    // program's), or empty for anything else.
+    // model file", "an image" (of any kind the program reads), "a project file", "a log" (of either
+    // program's, GLogServer::beginsAsLog), or empty for anything else.
     static QString kindOf(const QByteArray& start);
     static constexpr qint64 kStartBytes = 4096;
 
@@ -40,29 +40,35 @@ public:
     static FileTools::FileIdentity check(const QString& subject, const QString& path, Use use,
                                          const QStringList& readFiles);
 
-    // Opens the log at path (made when it is not there) and judges the file opened as check does, so
-    // that what is judged is what is written. The log is emptied first when it holds more than
-    // `sizeLimit` bytes (0: each run writes it anew). Gives the descriptor, open for appending; throws
-    // FileError naming path with the system's cause, or check's.
-    static int openLog(const QString& subject, const QString& path, const QStringList& readFiles, qint64 sizeLimit);
-    // The same for a run that may read files it does not know yet (the window opens models later, with
-    // textures of any name): an empty file that this call did not make may be one of them, and is refused
-    // when `empty` says so.
+    // Whether an empty file the run did not make may take the log. An empty file holds nothing to lose, but
+    // it may be a texture the run reads, which the log would turn into something else than an empty texture.
     enum class EmptyFile
     {
+        // The run knows every file it reads, and the file is judged against them all.
         Taken,
+        // The run names a model or a project it has not loaded: any texture of it may be this file.
         Refused,
+        // The run reads files it learns of later (the models the window opens): an empty file is taken when it
+        // is the user's own (made for the log, by mktemp say), not when another user's.
+        TakenIfOwn,
     };
+
+    // Opens the log at path (made when it is not there) and judges the file opened as check does, so
+    // that what is judged is what is written; an empty file that this call did not make as `empty` says.
+    // The log is emptied first when it holds more than `sizeLimit` bytes (0: each run writes it anew).
+    // Gives the descriptor, open for appending; throws FileError naming path with the system's cause, or
+    // check's.
     static int openLog(const QString& subject, const QString& path, const QStringList& readFiles, qint64 sizeLimit,
-                       EmptyFile empty);
+                       EmptyFile empty = EmptyFile::Taken);
     // openLog in two steps, for a run that learns the rest of the files it reads (the textures its models
     // name) before it writes a record: the log is opened, made when nothing is there (`made` then set), and
     // judged against `readFiles`, and nothing is written to it; confirmLog judges the file open at `fd`
-    // again, against every file the run reads, and readies it for appending, emptied when it holds more than
-    // `sizeLimit` bytes. Both throw as openLog; the descriptor stays the caller's.
+    // again, against every file the run reads and an empty file as `empty` says, and readies it for
+    // appending, emptied when it holds more than `sizeLimit` bytes. Both throw as openLog; the descriptor
+    // stays the caller's.
     static int openLogUnwritten(const QString& subject, const QString& path, const QStringList& readFiles, bool* made);
     static void confirmLog(const QString& subject, const QString& path, int fd, const QStringList& readFiles,
-                           qint64 sizeLimit);
+                           qint64 sizeLimit, EmptyFile empty = EmptyFile::Taken);
 
     // The files a project reads besides its own file: its model files and the textures of the loaded
     // ones, the mapped and the custom textures.

@@ -110,6 +110,10 @@ bool GraphicsModelFile::load(Import import, const IAbortCheck* stop)
     mWarnings = mImplementation->importWarnings();
     filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(import.path));
     mImportedTextureLocations = std::move(import.textureLocations);
+    // What the run leaves out is gone before the project looks the textures up: a folder search for a texture
+    // no mesh reads would say a file stands in for it, where the run copies it as the model names it.
+    removeEmptyMeshes();
+    removeUnusedMaterialsAndTextures();
     {
         const auto forget = qScopeGuard([this] {
             mImportedTextureLocations.clear();
@@ -119,8 +123,6 @@ bool GraphicsModelFile::load(Import import, const IAbortCheck* stop)
         if (mProject)
             connectToProject();
     }
-    removeEmptyMeshes();
-    removeUnusedMaterialsAndTextures();
     collectNodeWarnings();
     return true;
 }

@@ -68,9 +68,9 @@ QString TextureFbx::origFileName() const
 
 QString TextureFbx::shownFileName() const
 {
-    if ((fileMapping() && !fileMapping()->mappedFileName().isEmpty()) || mFbxTexture->isLookedUpAsNamed())
+    if (fileMapping() && !fileMapping()->mappedFileName().isEmpty())
         return fileName(false);
-    return QString(mFbxTexture->storedFileName()).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return mFbxTexture->shownFileName();
 }
 
 QString TextureFbx::fileName(bool nameOnly) const
@@ -98,7 +98,10 @@ QString TextureFbx::textureId() const
 
 QString TextureFbx::textureIdIn(const QString& path) const
 {
-    const QString stored = origFileName();
+    // A texture found nowhere that stores no FileName was read as a procedural map, keyed by its own name,
+    // and projects map it by that key still.
+    const bool keyedByName = !mFbxTexture->isLookedUpAsNamed() && mFbxTexture->storedFileName().isEmpty();
+    const QString stored = keyedByName ? QString() : origFileName();
     const QString name = QFileInfo(stored).fileName();
     if (!name.isEmpty() && !QFileInfo(stored).isDir())
         return path + QLatin1Char(':') + name;

@@ -1,5 +1,7 @@
 #include "platform/desktop/CrashHandler.h"
 
+#include "qel_tools/core/KernelPath.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -165,7 +167,7 @@ namespace vx {
 QString CrashHandler::stateFolder(const QString& applicationName)
 {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+    if (!KernelPath::isWhole(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QLatin1Char('/') + applicationName;
 }

@@ -1,7 +1,6 @@
 #include "platform/fbxscene/SceneBuilder.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -235,11 +234,11 @@ void SceneBuilder::buildTextures(const QString& fbxFolder)
         const QString storedSlashed = QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/'));
         // Asked for as stored: tidied, a name longer than the system takes ("./" many times over) would be short.
         const auto inFolder = [&fbxFolder](const QString& name) {
-            return !name.isEmpty() && QFileInfo(name).isRelative() ? fbxFolder + QLatin1Char('/') + name : QString();
+            return !name.isEmpty() && !KernelPath::isWhole(name) ? fbxFolder + QLatin1Char('/') + name : QString();
         };
         const QString fromStored = inFolder(storedSlashed);
         const QStringList named{
-            QFileInfo(stored).isAbsolute() ? stored : QString(),
+            KernelPath::isWhole(stored) ? stored : QString(),
             inFolder(relative),
             fromStored,
             relative != storedRelative ? inFolder(storedRelative) : QString(),
@@ -257,9 +256,11 @@ void SceneBuilder::buildTextures(const QString& fbxFolder)
             // Exporters may embed a file once, in another video of the same name than the texture's.
             texture->mFileName = copy->mExtractedFile;
         } else {
-            // Found nowhere: read where the model names it, so that it is missing from every folder the
-            // program runs in.
-            texture->mFileName = fromStored.isEmpty() ? storedSlashed : fromStored;
+            // Found nowhere: read where the model names it, by whichever field names it, so that it is
+            // missing from every folder the program runs in rather than taken for a procedural map.
+            const QString given = stored.isEmpty() ? relative : storedSlashed;
+            const QString besideModel = inFolder(given);
+            texture->mFileName = besideModel.isEmpty() ? given : besideModel;
             texture->mLookedUpAsNamed = false;
         }
         if (!texture->mLookedUpAsNamed) {

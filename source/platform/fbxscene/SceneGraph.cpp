@@ -145,6 +145,14 @@ const QStringList& Material::textureChannelNames()
     return names;
 }
 
+QString FileTexture::shownFileName() const
+{
+    if (mLookedUpAsNamed)
+        return mFileName;
+    const QString stored = mStoredFileName.isEmpty() ? mStoredRelativeFileName : mStoredFileName;
+    return QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
 void FileTexture::setFileName(const QString& fileName)
 {
     // The file read may have been found under another name than the stored one (a relative name, a

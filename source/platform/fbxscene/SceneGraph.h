@@ -295,19 +295,24 @@ public:
 
     // The file to read the image from: the extracted embedded media, else the first name the kernel finds
     // something at (or refuses to look up: reading it says why) of the stored file name when whole, then the
-    // relative and the stored file name taken in the FBX file's folder, else the stored file name as it is
-    // where whole, else taken in that folder, with backslashes as slashes. A relative name is never taken
-    // in the current folder. After setFileName, the name set.
+    // relative and the stored file name taken in the FBX file's folder, else the stored file name (the
+    // relative one where the document stores none) as it is where whole, else taken in that folder, with
+    // backslashes as slashes. A relative name (one beginning with ":" too) is never taken in the current
+    // folder. After setFileName, the name set.
     QString fileName() const { return mFileName; }
     QString relativeFileName() const { return mRelativeFileName; }
     // The file name as the document stores it.
     QString storedFileName() const { return mStoredFileName; }
+    // The name messages give the texture: fileName() where the kernel was asked for it; else the name the
+    // document stores, its FileName or, where it stores none, its RelativeFilename, read as a Windows
+    // program meant it, never the place it was looked for.
+    QString shownFileName() const;
     // When no file was found and a stored name is not UTF-8, that name with its other bytes escaped
     // ("\xFF"): Qt decodes file names as UTF-8, so such a name cannot be opened. Empty otherwise.
     QString undecodableFileName() const { return mUndecodableFileName; }
     // Whether fileName() is a name the kernel was asked for and did not answer "nothing there" (or a name
     // set since). False only where nothing was found: fileName() is then the stored name where the model
-    // names it, read as a Windows program meant it, and storedFileName() the name messages give.
+    // names it, read as a Windows program meant it, and shownFileName() the stored name.
     bool isLookedUpAsNamed() const { return mLookedUpAsNamed; }
     // New names for the texture (and its video); written on export.
     void setFileName(const QString& fileName);

@@ -841,7 +841,7 @@ QString FileTools::undecodableName(const QString& path)
 QString FileTools::absoluteFromCurrentFolder(const QString& path)
 {
     QString given = path;
-    if (!QDir::isAbsolutePath(path)) {
+    if (!KernelPath::isWhole(path)) {
         const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
         if (!current)
             throw FileError(QStringLiteral("a relative path, and the current folder is gone or cannot be read; "

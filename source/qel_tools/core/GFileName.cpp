@@ -9,7 +9,7 @@ namespace {
 // The folder as its text names it, made absolute without cleaning (QDir::absolutePath cleans).
 QString wholeFolder(const QDir& dir)
 {
-    return dir.isAbsolute() ? dir.path() : KernelPath::absolute(dir.path());
+    return KernelPath::isWhole(dir.path()) ? dir.path() : KernelPath::absolute(dir.path());
 }
 
 } // namespace
@@ -24,7 +24,7 @@ QString relativeFileName(const QDir& baseDir, const QString& fileName)
 {
     if (fileName.isEmpty())
         return QString();
-    if (QDir::isRelativePath(fileName))
+    if (!KernelPath::isWhole(fileName))
         return fileName;
     const QString relative = KernelPath::relative(wholeFolder(baseDir), fileName);
     if (relative.isEmpty() || relative == QLatin1String("."))
@@ -48,7 +48,7 @@ QString absoluteFileName(const QDir& baseDir, const QString& storedName)
     // relative one is taken from the folder as the kernel takes it.
     // Where the kernel refuses a step ("file/..", "file/"), the name stays as stored, so that opening it
     // fails with that cause rather than tidying it into another file's name.
-    if (QDir::isAbsolutePath(storedName))
+    if (KernelPath::isWhole(storedName))
         return KernelPath::whyRefused(storedName).isEmpty() ? KernelPath::tidy(storedName) : storedName;
     return KernelPath::resolved(wholeFolder(baseDir) + QLatin1Char('/') + storedName);
 }

@@ -3,10 +3,14 @@
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/TerminalText.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QTime>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <unistd.h>
@@ -76,6 +80,7 @@ void GLogServer::setFacilityWidth(int width)
 
 bool GLogServer::setOutputFile(const QString& path)
 {
+    QMutexLocker locker(&mMutex);
     if (mOutput != stderr)
         fclose(mOutput);
     mOutput = fopen(QFile::encodeName(path).constData(), "w+");
@@ -94,7 +99,9 @@ bool GLogServer::appendTo(int descriptor)
         errno = cause;
         return false;
     }
+    const QByteArray start = startLine();
     QMutexLocker locker(&mMutex);
+    fwrite(start.constData(), 1, size_t(start.size()), output);
     if (mHolding) {
         if (mHeldLeftOut > 0) {
             mHeld += QStringLiteral("%1 | %2 records left out: more than %3 bytes were held\n")
@@ -102,11 +109,11 @@ bool GLogServer::appendTo(int descriptor)
                          .toUtf8();
         }
         fwrite(mHeld.constData(), 1, size_t(mHeld.size()), output);
-        fflush(output);
         mHeld = QByteArray();
         mHeldLeftOut = 0;
         mHolding = false;
     }
+    fflush(output);
     if (mOutput != stderr)
         fclose(mOutput);
     mOutput = output;
@@ -135,6 +142,25 @@ QString GLogServer::levelName(int level)
     return QString::fromLatin1(names[level - 1]);
 }
 
+QByteArray GLogServer::startLine()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    const QString program = QCoreApplication::applicationName()
+                            + (version.isEmpty() ? QString() : QLatin1Char(' ') + version);
+    return QStringLiteral("LOG  | %1 | %2, process %3\n")
+        .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'")),
+             TerminalText::line(program), QString::number(QCoreApplication::applicationPid()))
+        .toUtf8();
+}
+
+bool GLogServer::beginsAsLog(QByteArrayView start)
+{
+    // The start line, or a record: a log written before logs had a start line.
+    static const QRegularExpression line(QStringLiteral("^(LOG  \\| \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC "
+                                                        "|(DEBG|WARN|CRIT|FUNC|) \\| \\d\\d\\.\\d\\d\\d )\\| "));
+    return line.match(QString::fromLatin1(start.first(std::min<qsizetype>(start.size(), 64)))).hasMatch();
+}
+
 QString GLogServer::recordHeader(const char* facility, int level) const
 {
     // The multi-argument arg() inserts each field literally, so a "%2" inside a facility stays as it is.
@@ -159,15 +185,13 @@ void GLogServer::logMessage(const char* facility, int level, QString text)
                          + QLatin1Char('\n');
 
     const QByteArray bytes = line.toUtf8();
+    QMutexLocker locker(&mMutex);
     if (mHolding) {
-        QMutexLocker locker(&mMutex);
-        if (mHolding) {
-            if (mHeld.size() + bytes.size() <= kHeldBytes)
-                mHeld += bytes;
-            else
-                ++mHeldLeftOut;
-            return;
-        }
+        if (mHeld.size() + bytes.size() <= kHeldBytes)
+            mHeld += bytes;
+        else
+            ++mHeldLeftOut;
+        return;
     }
     // One fputs per record keeps the lines of records from different threads apart. The flush makes sure
     // a record written just before the process aborts (a fatal Qt message) reaches a log file.

@@ -8,7 +8,6 @@
 #include <QSet>
 #include <QString>
 
-#include <atomic>
 #include <cstdio>
 
 namespace vx {
@@ -52,7 +51,7 @@ public:
     // Sends the records to the end of the file open at `descriptor`, which the server takes over (whether
     // that file may be written is the caller's to decide); on failure the output is unchanged, the
     // descriptor closed, and the answer is false, errno saying why.
-    // Written first: the records held since holdRecords.
+    // Written first: the start line (startLine), then the records held since holdRecords.
     bool appendTo(int descriptor);
     // From now on the records are kept in memory (the first kHeldBytes of them), not written, until
     // appendTo gives them a file or dropHeld forgets them: a log whose file may be written only once the
@@ -65,6 +64,13 @@ public:
 
     static QString levelName(int level);
 
+    // The line each run writes first into the file it logs to, naming the program (the application's name
+    // and version), the time and the process: "LOG  | 2026-12-18 04:08:06 UTC | vellumix3d-pack 1.2, process
+    // 4242". A log a run has had is never empty, so the next run knows the file for a log by what it holds.
+    static QByteArray startLine();
+    // Whether a file that starts with `start` is a log of this server's: its start line or a record.
+    static bool beginsAsLog(QByteArrayView start);
+
 private:
     // The start of each line of a record: level, time and facility.
     QString recordHeader(const char* facility, int level) const;
@@ -74,8 +80,10 @@ private:
     int mFacilityWidth = 16;
     QSet<QString> mKnownFacilities;
     QSet<QString> mSuppressions;
+    // Both read and changed only under mMutex: a record of another thread never meets the output while it
+    // is switched, nor goes to the old output once the held records are released.
     FILE* mOutput = stderr;
-    std::atomic<bool> mHolding{false};
+    bool mHolding = false;
     QByteArray mHeld;
     qint64 mHeldLeftOut = 0;
 };

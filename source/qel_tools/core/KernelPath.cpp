@@ -515,7 +515,7 @@ QString KernelPath::tidy(const QString& path)
 {
     if (path.isEmpty())
         return path;
-    const bool absolute = path.startsWith(QLatin1Char('/'));
+    const bool absolute = isWhole(path);
     QStringList kept;
     for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (part == QLatin1String("."))
@@ -531,7 +531,7 @@ QString KernelPath::tidy(const QString& path)
 
 QString KernelPath::joined(const QString& folder, const QString& name)
 {
-    if (folder.isEmpty() || name.startsWith(QLatin1Char('/')))
+    if (folder.isEmpty() || isWhole(name))
         return tidy(name);
     return tidy(folder + QLatin1Char('/') + name);
 }

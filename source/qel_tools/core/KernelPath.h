@@ -18,6 +18,11 @@ public:
     // The longest path the system takes whole, in bytes (PATH_MAX without its terminating zero).
     static constexpr int kMaxBytes = 4095;
 
+    // Whether the system takes `name` as a whole path: one that begins with "/". Every other name, one
+    // beginning with ":" too, is taken from a folder; Qt would take such a name for one of its resources
+    // (QDir::isAbsolutePath, QFileInfo::isAbsolute, QFile), which no name a user, a model or a project gives
+    // is.
+    static bool isWhole(const QString& name) { return name.startsWith(QLatin1Char('/')); }
     // `path` with repeated slashes, "." steps and a trailing slash dropped; ".." steps stay where
     // they are (one right after the root names the root).
     static QString tidy(const QString& path);

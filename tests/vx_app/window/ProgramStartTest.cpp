@@ -405,8 +405,8 @@ ChildRun runWithOrWithoutDisplay(const QStringList& arguments, const QString& ho
 // m.fbx" emptied a large model or appended the log to a small one, which then failed to load, and so it did
 // to a texture, whatever name or link led there; so it wrote into an empty texture of a model, by its name,
 // a link, or as the standard input. A log is written only into the program's own log or a file it makes,
-// never over a file the command line names, judged by what the file is, nor into an empty file, which the
-// window may read once a model is open: the start is refused,
+// never over a file the command line names, judged by what the file is, nor into an empty file while a
+// model the command line names may read it once it is open: the start is refused,
 // naming the option and the file, with a display and without, and every file stays byte for byte as it was.
 // As root and as an ordinary user, who may write every file here.
 TEST(ProgramStart, TheLogIsNeverWrittenOverAModelATextureOrAProject)
@@ -478,7 +478,9 @@ TEST(ProgramStart, TheLogIsNeverWrittenOverAModelATextureOrAProject)
         {"an empty texture of the model the command line names",
          {QStringLiteral("--log"), empty, f + QStringLiteral("m.fbx")},
          "textures/cube_basecolor.png"},
-        {"a link to that texture", {QStringLiteral("--log"), f + QStringLiteral("empty.log")}, "empty.log"},
+        {"a link to that texture",
+         {QStringLiteral("--log"), f + QStringLiteral("empty.log"), f + QStringLiteral("m.fbx")},
+         "empty.log"},
         {"that texture as the standard input",
          {QStringLiteral("--log"), QStringLiteral("/proc/self/fd/0"), f + QStringLiteral("m.fbx")},
          "/proc/self/fd/0",
@@ -672,7 +674,7 @@ TEST(ProgramStart, StopSignalsEndTheProgramAndRemoveItsTemporaryFolder)
                         .hasNext())
             << what;
 
-        ::kill(pid_t(process.processId()), signal);
+        ASSERT_TRUE(vxtest::signalOwnRun(process, signal)) << what << ": the program ended before the signal";
         ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000)) << what;
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << what;
         EXPECT_EQ(process.exitCode(), 128 + signal) << what << process.readAllStandardError().toStdString();
@@ -709,7 +711,7 @@ TEST(ProgramStart, AStopSignalWhileAModelsTextureIsDecodedEndsTheProgramAndTheDe
             << what;
         ASSERT_GE(drawing.milliseconds(), kDrawnBeforeStopMs) << what << process.readAllStandardError().toStdString();
 
-        ::kill(pid_t(process.processId()), SIGTERM);
+        ASSERT_TRUE(vxtest::signalOwnRun(process, SIGTERM)) << what << ": the program ended before the signal";
         // A guard against a hang alone: its limit would have ended the drawing long before.
         ASSERT_TRUE(QTest::qWaitFor([&] { return drawing.ended() && ended(); }, 120000)) << what;
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << what;
@@ -828,7 +830,7 @@ TEST(ProgramStart, ASigtermDuringAPackingRunOfTheWindowStopsTheRunAndLeavesTheEa
         },
         120000));
     ASSERT_FALSE(ended()) << printed.toStdString() << process.readAllStandardError().toStdString();
-    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(vxtest::signalOwnRun(process, SIGTERM)) << "the program ended before the signal";
     // A guard against a hang alone.
     ASSERT_TRUE(QTest::qWaitFor(ended, 600000));
     printed += process.readAllStandardOutput();
@@ -912,7 +914,7 @@ TEST(ProgramStart, ASigtermWhileTheWindowsRunCutsAShapeToItsTextureEndsTheProgra
                 signalled = true;
                 const pid_t pid = pid_t(process.processId());
                 const qint64 atSignal = vxtest::processorMilliseconds(pid);
-                ::kill(pid, SIGTERM);
+                EXPECT_TRUE(vxtest::signalOwnRun(process, SIGTERM)) << what << ": the run ended before the signal";
                 // Looked at every few milliseconds, the last time seen is the program's whole time within
                 // one look.
                 qint64 atEnd = atSignal;
@@ -991,8 +993,10 @@ TEST(ProgramStart, TheWindowsRunRefusesATextureTheKernelRefusesOrThatIsNoFileAnd
 // name beside it packed the red "tex8.png" there, and one naming "sub\tex.png" packed the blue "tex.png" the
 // folder search found beside it rather than its file "sub\tex.png". A project run with its own folder as the
 // home and working folder, and with one holding a red file under every name the project and its model store,
-// writes the same files; a name found nowhere fails the run as missing, named as the model stores it. As root
-// and as an ordinary user.
+// writes the same files; a name found nowhere fails the run as missing, named as the model stores it. So too a
+// name beginning with ":", which Qt took for one of its resources and read from the home folder, and a texture
+// that stores only a RelativeFilename, which found nowhere was taken for a procedural map. As root and as an
+// ordinary user.
 TEST(ProgramStart, TheWindowsRunReadsStoredNamesBesideTheFileThatStoresThemFromAnyWorkingFolder)
 {
     QTemporaryDir files;
@@ -1032,6 +1036,20 @@ TEST(ProgramStart, TheWindowsRunReadsStoredNamesBesideTheFileThatStoresThemFromA
     }
 }
 
+// Regression: the window took a project's names beginning with ":" for Qt's resources: its model ":m.fbx" was not
+// found, and its output folder ":out" was the one in the folder the program ran in. They are the files of those
+// names beside the project.
+TEST(ProgramStart, TheWindowsRunReadsAProjectsNamesBeginningWithAColonAsFiles)
+{
+    QTemporaryDir files;
+    const vxtest::ColonNamePlaces places = vxtest::placeColonNames(files.path());
+    const ChildRun run = runProgram({places.project}, places.decoys, QStringLiteral("pack"), false, places.decoys);
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.value(QStringLiteral("summary")).startsWith(QLatin1String("Wrote "))) << qPrintable(run.out);
+    EXPECT_EQ(vxtest::colourPacked(places.out), QStringLiteral("green"));
+    EXPECT_FALSE(QFileInfo::exists(places.decoys + QStringLiteral("/:out")));
+}
+
 // Regression: a name server that never answers held the program's end until the lookup of the update
 // server gave up, for as long as the system's resolver waits (tens of seconds). A SIGTERM while the update
 // check looks its host up ends the program while the lookup still hangs.
@@ -1056,7 +1074,7 @@ TEST(ProgramStart, ASigtermWhileTheUpdateServersLookupHangsEndsTheProgram)
         },
         60000);
     ASSERT_TRUE(hangs && said.contains("lookup hangs")) << said.toStdString();
-    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(vxtest::signalOwnRun(process, SIGTERM)) << "the program ended before the signal";
     const bool ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000);
     if (!ended) {
         process.kill();
@@ -1071,9 +1089,9 @@ TEST(ProgramStart, ASigtermWhileTheUpdateServersLookupHangsEndsTheProgram)
 
 // Regression: the program put its handlers over an ignore its parent had set, so under nohup it ended
 // when its terminal hung up, and started with `&` from a script it ended on SIGINT. Both stay ignored:
-// the program still runs after them, and the SIGTERM sent later is the one that ends it. (A program
-// that ends on them ends within the wait; on a slow machine it may outlast it, and the test then misses
-// the fault but does not fail.)
+// the kernel drops them as they are sent, so the program never hears them, and the SIGTERM sent after
+// them is the one that ends it. (A program that heard them could still end with 128 + SIGTERM, the
+// last signal its loop read, so what the kernel does with them is read from the program's status.)
 TEST(ProgramStart, SighupAndSigintIgnoredByTheParentStayIgnored)
 {
     QTemporaryDir home;
@@ -1081,11 +1099,63 @@ TEST(ProgramStart, SighupAndSigintIgnoredByTheParentStayIgnored)
     QProcess process;
     ASSERT_NO_FATAL_FAILURE(startOnEmbeddedModel(process, home, temp, "ignored", {SIGHUP, SIGINT}));
     const auto ended = [&process] { return process.state() == QProcess::NotRunning; };
-    ::kill(pid_t(process.processId()), SIGHUP);
-    ::kill(pid_t(process.processId()), SIGINT);
-    EXPECT_FALSE(QTest::qWaitFor(ended, 2000));
-    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_FALSE(ended());
+    EXPECT_TRUE(vxtest::ignoresSignal(pid_t(process.processId()), SIGHUP));
+    EXPECT_TRUE(vxtest::ignoresSignal(pid_t(process.processId()), SIGINT));
+    ASSERT_TRUE(vxtest::signalOwnRun(process, SIGHUP));
+    EXPECT_TRUE(vxtest::signalOwnRun(process, SIGINT));
+    EXPECT_TRUE(vxtest::signalOwnRun(process, SIGTERM));
     ASSERT_TRUE(QTest::qWaitFor(ended, 60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 128 + SIGTERM) << process.readAllStandardError().toStdString();
+}
+
+// Regression: "--log f" left f empty when the run logged nothing, and the next "--log f" refused it as an empty
+// file that is no log of the program's; so was a file mktemp made for the log. Each run writes its start line
+// into the log at once, so the next run knows the file for a log and appends to it; the user's own empty file
+// takes the log, another user's is refused and stays empty. As root and as an ordinary user.
+TEST(ProgramStart, TheLogOfOneRunIsTakenByTheNextAndAnEmptyFileOfTheUsersOwnByTheFirst)
+{
+    QTemporaryDir files;
+    ASSERT_EQ(::chmod(QFile::encodeName(files.path()).constData(), 0777), 0);
+    const auto startLines = [](const QString& log) {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).count(QStringLiteral("LOG  | ")) : -1;
+    };
+    for (const bool ordinaryUser : {false, true}) {
+        SCOPED_TRACE(ordinaryUser ? "as an ordinary user" : "as root");
+        QTemporaryDir home;
+        ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0777), 0);
+        if (ordinaryUser
+            && runProgram({QStringLiteral("--version")}, home.path(), QStringLiteral("1"), true).exitCode != 0)
+            GTEST_SKIP() << "cannot run the program as an ordinary user here";
+        const QString made = files.filePath(ordinaryUser ? QStringLiteral("nobody's run.log")
+                                                         : QStringLiteral("run.log"));
+        for (int run = 1; run <= 2; ++run) {
+            const ChildRun started = runProgram({QStringLiteral("--log"), made}, home.path(), QStringLiteral("1"),
+                                                ordinaryUser);
+            EXPECT_EQ(started.exitCode, 0) << qPrintable(started.err);
+            EXPECT_EQ(startLines(made), run);
+        }
+        // As mktemp leaves it: empty, the user's own.
+        const QString own = files.filePath(ordinaryUser ? QStringLiteral("tmp.nobody") : QStringLiteral("tmp.root"));
+        ASSERT_TRUE(QFile(own).open(QIODevice::WriteOnly));
+        if (ordinaryUser) {
+            ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
+        }
+        const ChildRun taken = runProgram({QStringLiteral("--log"), own}, home.path(), QStringLiteral("1"),
+                                          ordinaryUser);
+        EXPECT_EQ(taken.exitCode, 0) << qPrintable(taken.err);
+        EXPECT_EQ(startLines(own), 1);
+        if (!ordinaryUser)
+            continue;
+        const QString roots = files.filePath(QStringLiteral("root's empty file"));
+        ASSERT_TRUE(QFile(roots).open(QIODevice::WriteOnly));
+        ASSERT_EQ(::chmod(QFile::encodeName(roots).constData(), 0666), 0);
+        const ChildRun refused = runProgram({QStringLiteral("--log"), roots}, home.path(), QStringLiteral("1"), true);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(roots + QStringLiteral(": --log names an empty file of another user's")))
+            << qPrintable(refused.err);
+        EXPECT_EQ(QFileInfo(roots).size(), 0);
+    }
 }

@@ -2,6 +2,7 @@
 #include "ModalScript.h"
 
 #include "TestSupport.h"
+#include "WindowQuit.h"
 
 #include "app/centre/CenterView.h"
 #include "app/centre/InputTexturesView.h"
@@ -11,6 +12,7 @@
 #include "app/sidebars/InputSidebar.h"
 #include "app/sidebars/OutputSidebar.h"
 #include "app/window/MainWindow.h"
+#include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
 #include "model/project/TextureTypeMapping.h"
 #include "model/scene/GraphicsModelFile.h"
@@ -22,6 +24,7 @@
 #include "qel_tools/application/GRecentFileProvider.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/GWrappingTextView.h"
+#include "qel_tools/widgets/paths/GAbstractFilePathEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
@@ -421,6 +426,69 @@ TEST(ProjectWindow, TitlesNameTheProjectAndMarkItsChangesThroughNewModifiedAndSa
     EXPECT_EQ(promptTitle, QStringLiteral("harbour scene"));
     EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
     EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }));
+}
+
+// Regression: a Save As whose write was refused gave the project the name chosen all the same, so a folder
+// typed afterwards was taken from the refused name's folder. The window and its project keep the name they
+// had: the title, the modified mark, the recent files, the folder typed names are taken from, and Save.
+TEST(ProjectWindow, ARefusedSaveAsLeavesTheWindowAndItsProjectNamedAsBefore)
+{
+    ASSERT_NE(vxapptest::launchedWindow(), nullptr);
+    const auto window = std::make_unique<MainWindow>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTemporaryDir folder;
+    GFileDialog::setNativeDialogsAllowed(false);
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {vxtest::fixtureModel(QStringLiteral("blender_cube_png"))}));
+    const QString saved = folder.filePath(QStringLiteral("first.vx3d"));
+    {
+        vxtest::ModalScript script;
+        script.then(vxtest::typeIntoFileDialog(saved));
+        ASSERT_EQ(vxtest::saveAndWait(window.get(), window->saveAsAction()), true);
+    }
+    ASSERT_TRUE(
+        vxapptest::addModelsAndWait(window.get(), {vxtest::fixtureModel(QStringLiteral("blender_multi_material"))}));
+    const QString title = window->windowTitle();
+    const QStringList recent = GApplication::instance()->recentFileProvider()->recentFileNames();
+    ASSERT_TRUE(window->isModified());
+
+    // A name below a file: nothing is there to judge, and the kernel refuses the write, to root as well.
+    ASSERT_TRUE(QFile(folder.filePath(QStringLiteral("blocker"))).open(QIODevice::WriteOnly));
+    const QString refused = folder.filePath(QStringLiteral("blocker/second.vx3d"));
+    vxtest::SeenMessageBox seen;
+    vxtest::SeenFileDialog askedAgain;
+    vxtest::ModalScript script;
+    script.then(vxtest::typeIntoFileDialog(refused))
+        .then(vxtest::clickMessageBox(QMessageBox::Ok, &seen))
+        .then(vxtest::cancelFileDialog(&askedAgain));
+    EXPECT_EQ(vxtest::saveAndWait(window.get(), window->saveAsAction()), false);
+    EXPECT_TRUE(script.ranThrough());
+    EXPECT_EQ(seen.text, QStringLiteral("The project could not be saved."));
+    EXPECT_TRUE(seen.informativeText.contains(refused)) << seen.informativeText.toStdString();
+    EXPECT_EQ(askedAgain.fileName, QStringLiteral("second.vx3d"));
+
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_TRUE(window->isModified());
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_EQ(GApplication::instance()->recentFileProvider()->recentFileNames(), recent);
+    EXPECT_EQ(window->project()->filename()->value().path().toStdString(), saved.toStdString());
+    auto* edit = window->findChild<GAbstractFilePathEdit*>(QStringLiteral("PropertyFilenameEdit(output_directory)"));
+    ASSERT_NE(edit, nullptr);
+    QLineEdit* line = edit->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    vxtest::pasteOver(line, QStringLiteral("atlases"));
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ(window->project()->outputSettings()->outputDirectory().toStdString(),
+              folder.filePath(QStringLiteral("atlases")).toStdString());
+
+    // Save writes the file the window is named by, asking nothing.
+    vxtest::ModalScript none;
+    EXPECT_EQ(vxtest::saveAndWait(window.get(), window->saveAction()), true);
+    EXPECT_FALSE(window->isModified());
+    QFile written(saved);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("<output_directory>atlases</output_directory>"));
+    EXPECT_FALSE(QFileInfo::exists(refused));
 }
 
 TEST(ProjectWindow, InASmallWindowTheSidePanelsGiveWayAndTheCardsReflowToOneColumn)

@@ -1,4 +1,5 @@
 #include "ProjectTestSupport.h"
+#include "RefusedTextures.h"
 
 #include "model/project/CustomTexture.h"
 #include "model/project/CustomTextureAdapter.h"
@@ -92,6 +93,27 @@ TEST(ModelFile, LoadSelectsFbxByEndingInAnyCaseAndFailuresChangeNothing)
     EXPECT_EQ(file.scene(), scene);
     EXPECT_EQ(file.filename(false), upper);
     EXPECT_EQ(file.filename(true), QStringLiteral("CUBE.FBX"));
+}
+
+// A texture that names its file by its RelativeFilename alone, found nowhere, was read as a procedural map and
+// keyed by its own name; read now as the missing file beside the model, it keeps that key, by which projects
+// map it.
+TEST(ModelFile, ATextureNamedByItsRelativeFilenameAloneAndFoundNowhereKeepsItsKey)
+{
+    QTemporaryDir temp;
+    vxtest::placeCubeNaming(temp.path(), "tex9.png", "tex9.png");
+    const QString model = temp.filePath(QStringLiteral("cube.fbx"));
+    vxtest::dropFileName(model, "tex9.png");
+    Project project;
+    GraphicsModelFile* file = vxtest::addModel(project, model);
+    ASSERT_NE(file, nullptr);
+    const QList<Texture*> textures = file->scene()->allTextures();
+    const auto texture = std::find_if(textures.cbegin(), textures.cend(),
+                                      [](const Texture* t) { return t->shownFileName() == QLatin1String("tex9.png"); });
+    ASSERT_NE(texture, textures.cend());
+    EXPECT_EQ((*texture)->fileName(false), temp.filePath(QStringLiteral("tex9.png")));
+    EXPECT_TRUE((*texture)->textureId().startsWith(model + QStringLiteral(":[")))
+        << (*texture)->textureId().toStdString();
 }
 
 TEST(ModelFile, LoadedScenesKeepOnlyWhatIsPackedOrBlocked)

@@ -14,6 +14,8 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 
+#include <iostream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +88,9 @@ TEST(WrittenFile, KnowsAFileByItsFirstBytes)
         {"a project", "<?xml version=\"1.0\"?>\n<!-- a note -->\n<vellumix3d_project version=\"1.0\">",
          QStringLiteral("a project file")},
         {"the program's log", "WARN | 12.345 |        settings | a note\n", QStringLiteral("a log")},
+        {"a log by its start line", GLogServer::startLine() + "WARN | 12.345 |        settings | a note\n",
+         QStringLiteral("a log")},
+        {"a start line of another time's shape", "LOG  | 18 Dec 2026 | the program\n", QString()},
         {"a note", "Objectives: none\nto do: all\n", QString()},
         {"nothing", QByteArray(), QString()},
     };
@@ -109,23 +114,26 @@ TEST(WrittenFile, TheLogIsAppendedToOnlyWhereItIsTheProgramsOwn)
     const auto lines = [](const QString& file) {
         return QString::fromUtf8(fileBytes(file)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     };
-    const auto open = [&server](const QString& file, qint64 limit, const QStringList& read = {}) {
-        ASSERT_TRUE(server.appendTo(WrittenFile::openLog(QStringLiteral("--log"), file, read, limit)));
+    const auto open = [&server](const QString& file, qint64 limit,
+                                WrittenFile::EmptyFile empty = WrittenFile::EmptyFile::Taken) {
+        ASSERT_TRUE(server.appendTo(WrittenFile::openLog(QStringLiteral("--log"), file, {}, limit, empty)));
     };
+    // Each run's start line goes in before its records: a run that logs nothing leaves a log, which the next
+    // takes where an empty file would be refused.
     open(path, 1 << 20);
-    server.logMessage("f", WARN, QStringLiteral("first run"));
-    open(path, 1 << 20);
+    open(path, 1 << 20, WrittenFile::EmptyFile::Refused);
     server.logMessage("f", WARN, QStringLiteral("second run"));
-    EXPECT_EQ(lines(path).size(), 2);
+    ASSERT_EQ(lines(path).size(), 3);
+    EXPECT_TRUE(lines(path).constFirst().startsWith(QStringLiteral("LOG  | ")));
     open(path, 10);
     server.logMessage("f", WARN, QStringLiteral("past the limit"));
-    ASSERT_EQ(lines(path).size(), 1);
-    EXPECT_TRUE(lines(path).constFirst().endsWith(QStringLiteral("past the limit")));
+    ASSERT_EQ(lines(path).size(), 2);
+    EXPECT_TRUE(lines(path).constLast().endsWith(QStringLiteral("past the limit")));
     // The log reached through a link is the log.
     ASSERT_TRUE(QFile::link(path, dir.filePath(QStringLiteral("link to the log"))));
     open(dir.filePath(QStringLiteral("link to the log")), 1 << 20);
     server.logMessage("f", WARN, QStringLiteral("through the link"));
-    EXPECT_EQ(lines(path).size(), 2);
+    EXPECT_EQ(lines(path).size(), 4);
 
     const QString theirs = dir.filePath(QStringLiteral("someone's file"));
     put(theirs, "theirs\n");
@@ -172,7 +180,56 @@ TEST(WrittenFile, TheLogIsAppendedToOnlyWhereItIsTheProgramsOwn)
     EXPECT_EQ(QFileInfo(empty).size(), 0);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("not there"))));
     EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("blank.log"))).size(), 0);
-    EXPECT_EQ(lines(path).size(), 2 + 8);
+    EXPECT_EQ(lines(path).size(), 4 + 8);
+}
+
+// An empty file holds nothing to lose, but may be a texture the run has not read yet. It takes the log when the
+// run knows every file it reads, when the run made it, and, for a run that learns of files later, when it is
+// the user's own (made for the log by mktemp, say); it is refused while a model named is not loaded, and when
+// another user's. A refused file stays empty.
+TEST(WrittenFile, AnEmptyFileTakesTheLogWhereNoTextureOfTheRunMayBeIt)
+{
+    QTemporaryDir dir;
+    GLogServer server;
+    const struct
+    {
+        const char* what;
+        WrittenFile::EmptyFile empty;
+        bool othersFile;
+        bool made;
+        const char* cause; // empty: taken
+    } cases[] = {
+        {"every file of the run known", WrittenFile::EmptyFile::Taken, false, false, ""},
+        {"every file known, another user's", WrittenFile::EmptyFile::Taken, true, false, ""},
+        {"a model named not loaded", WrittenFile::EmptyFile::Refused, false, false,
+         "--log names an empty file that is no log of this program and may be a texture of a model the run has "
+         "not loaded"},
+        {"a model named not loaded, the file made by the run", WrittenFile::EmptyFile::Refused, false, true, ""},
+        {"the user's own, files to come", WrittenFile::EmptyFile::TakenIfOwn, false, false, ""},
+        {"another user's, files to come", WrittenFile::EmptyFile::TakenIfOwn, true, false,
+         "--log names an empty file of another user's"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("empty %1.log").arg(++n));
+        if (!c.made)
+            put(path, QByteArray());
+        if (c.othersFile && (::geteuid() != 0 || ::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)) {
+            std::cout << "skipped, as only root may give a file to another user: " << c.what << '\n';
+            continue;
+        }
+        int fd = -1;
+        const QString said = refusal(
+            [&] { fd = WrittenFile::openLog(QStringLiteral("--log"), path, {}, 1 << 20, c.empty); });
+        EXPECT_TRUE(said.contains(QLatin1String(c.cause))) << said.toStdString();
+        if (*c.cause) {
+            EXPECT_EQ(QFileInfo(path).size(), 0);
+            continue;
+        }
+        ASSERT_TRUE(server.appendTo(fd));
+        EXPECT_EQ(WrittenFile::kindOf(fileBytes(path)), QStringLiteral("a log"));
+    }
 }
 
 // A project replaces a project or an empty file, never another kind of file or one the run reads, whatever
