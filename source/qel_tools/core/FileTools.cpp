@@ -586,13 +586,10 @@ public:
         : mFd(fd)
     {
     }
-    ~HeldFile() { ::close(mFd); }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-    int fd() const { return mFd; }
+    int fd() const { return mFd.get(); }
 
 private:
-    int mFd;
+    Descriptor mFd;
 };
 
 bool FileTools::FileIdentity::is(const struct stat& entry) const
