@@ -83,11 +83,16 @@ TEST(ProjectThroughLinks, AProjectPacksThroughItsLinksAndByItsRealNameHoweverItW
         ThroughTheLink,
         InTheWindowThroughTheLink
     };
+    const std::pair<Way, const char*> ways[] = {
+        {Way::RealName, "by its real name"},
+        {Way::ThroughTheLink, "through the link"},
+        {Way::InTheWindowThroughTheLink, "in the window, opened through the link"},
+    };
     int runs = 0;
-    for (const Way way : {Way::RealName, Way::ThroughTheLink, Way::InTheWindowThroughTheLink}) {
+    for (const auto& [way, saving] : ways) {
         for (const auto& link : links) {
             const QString linkName = QLatin1String(link.name);
-            SCOPED_TRACE(testing::Message() << "saved " << int(way) << ", " << link.name);
+            SCOPED_TRACE(testing::Message() << "saved " << saving << ", the link " << link.name);
             QFile::remove(t + real);
             const QString savedAs = way == Way::ThroughTheLink ? linkName : real;
             const ProgramRun saved = pack(QStringList{QStringLiteral("--save-project"), savedAs} + saveModel, t);
