@@ -207,6 +207,62 @@ TEST(KernelPath, EachStepGoesAsTheKernelGoesIt)
     EXPECT_EQ(KernelPath::folderOf(QStringLiteral("/m.fbx")), QStringLiteral("/"));
 }
 
+// A link at a name's end, or a chain of them, leads to the file the kernel opens for it, each target taken from
+// its own link's folder and a ".." after a linked folder from where that link leads; the folder of the name it
+// gives is the one that holds the file. A link into a name that is not UTF-8 gives none, naming it escaped.
+TEST(KernelPath, ALinkAtANamesEndIsFollowedToTheFileItLeadsTo)
+{
+    const LinkedFolders f;
+    const QString t = f.top;
+    const QByteArray b = QFile::encodeName(t) + '/';
+    // c1 leads to plain/c2, which leads through the linked folder lnk (other/deep) and ".." to other/m.fbx;
+    // by text that name would be the decoy m.fbx beside c1.
+    ASSERT_EQ(::symlink("plain/c2", (b + "c1").constData()), 0);
+    ASSERT_EQ(::symlink("../lnk/../m.fbx", (b + "plain/c2").constData()), 0);
+    ASSERT_EQ(::symlink("l/../tex.png", (b + "bytes").constData()), 0);
+    ASSERT_EQ(::symlink("\xFF"
+                        "dir/tex.png",
+                        (b + "undecodable").constData()),
+              0);
+    const struct
+    {
+        const char* name;
+        QString followed;  // after the folder; "" where no text names it
+        QString folderHas; // a file of the folder followed's folder names, as the kernel finds it
+    } cases[] = {
+        {"m.fbx", QStringLiteral("/m.fbx"), QStringLiteral("/decoy.fbx")},
+        {"flink", QStringLiteral("/decoy.fbx"), QStringLiteral("/m.fbx")},
+        {"c1", QStringLiteral("/plain/../lnk/../m.fbx"), QStringLiteral("/other/m.fbx")},
+        {"plain/../c1", QStringLiteral("/plain/../plain/../lnk/../m.fbx"), QStringLiteral("/other/m.fbx")},
+        // A link to nothing leads to the file to be made there; one past the kernel's links stops in the loop.
+        {"dangling", QStringLiteral("/nothere"), QStringLiteral("/m.fbx")},
+        {"loop1", QStringLiteral("/loop1"), QStringLiteral("/m.fbx")},
+        // A target through a folder whose name is not UTF-8, as text: the kernel walks it as given.
+        {"bytes", QStringLiteral("/l/../tex.png"), QString()},
+        {"undecodable", QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString given = t + QLatin1Char('/') + QLatin1String(c.name);
+        QString undecodable;
+        const QString followed = KernelPath::followed(given, &undecodable);
+        if (c.followed.isEmpty()) {
+            EXPECT_EQ(followed, QString());
+            EXPECT_TRUE(undecodable.endsWith(QStringLiteral("/\\xFFdir/tex.png"))) << undecodable.toStdString();
+            continue;
+        }
+        EXPECT_EQ(followed, t + c.followed);
+        const auto opened = kernelOpens(given);
+        if (opened.second == 0) {
+            EXPECT_EQ(kernelOpens(followed), opened);
+        }
+        if (!c.folderHas.isEmpty()) {
+            const QString name = c.folderHas.mid(c.folderHas.lastIndexOf(QLatin1Char('/')));
+            EXPECT_EQ(kernelOpens(KernelPath::folderOf(followed) + name), kernelOpens(t + c.folderHas));
+        }
+    }
+}
+
 // Regression: a link into a folder whose name is not UTF-8 was decoded, and two such folders compared as one.
 TEST(KernelPath, FoldersWhoseNamesAreNotUtf8StayApartWhenCompared)
 {

@@ -222,6 +222,7 @@ QSharedPointer<Project> DataModelReader::readFromDom(const QDomDocument& documen
 {
     QSharedPointer<Project> project(new Project());
     const QDomElement root = document.documentElement();
+    const QString stored = Project::storingFile(path);
     mProject = project.data();
     try {
         checkNumbers(root);
@@ -233,7 +234,7 @@ QSharedPointer<Project> DataModelReader::readFromDom(const QDomDocument& documen
         Project::checkModelCount(models);
         PropertyXMLReader reader(project.data(), this);
         reader.setStop(stop);
-        reader.readFromXML(project.data(), root, KernelPath::folderOf(path));
+        reader.readFromXML(project.data(), root, KernelPath::folderOf(stored));
         project->outputSettings()->checkValues();
     } catch (const AbortedError&) {
         mProject = nullptr;
@@ -243,9 +244,9 @@ QSharedPointer<Project> DataModelReader::readFromDom(const QDomDocument& documen
         throw FileError(e, path, -1);
     }
     mProject = nullptr;
-    const QString canonical = QFileInfo(path).canonicalFilePath();
+    // Named by the file itself: a read through a link and the window's next save then take the same folder.
     project->filename()->setValueWithoutUndoAndAnnounceChange(
-        GFileName(canonical.isEmpty() ? KernelPath::absolute(path) : canonical));
+        GFileName(KernelPath::resolved(KernelPath::absolute(stored))));
     return project;
 }
 

@@ -23,7 +23,7 @@ DataModelWriter::~DataModelWriter() = default;
 
 QByteArray DataModelWriter::toBytes(Project* project, const QString& path)
 {
-    setBasePath(KernelPath::folderOf(path));
+    setBasePath(KernelPath::folderOf(Project::storingFile(path)));
     QDomDocument document = writeToXML(project);
     QDomElement root = document.documentElement();
     root.setAttribute(QStringLiteral("version"), Version.toString());

@@ -141,7 +141,20 @@ PropertyFilename* Project::filename() const
 QString Project::fileFolder() const
 {
     const QString file = filename()->value();
-    return file.isEmpty() ? QString() : KernelPath::folderOf(file);
+    if (file.isEmpty())
+        return QString();
+    const QString stored = KernelPath::followed(file);
+    return KernelPath::folderOf(stored.isEmpty() ? file : stored);
+}
+
+QString Project::storingFile(const QString& path)
+{
+    QString undecodable;
+    const QString stored = KernelPath::followed(path, &undecodable);
+    if (stored.isEmpty())
+        throw FileError(QStringLiteral("the link leads to %1, a file name that is not valid UTF-8").arg(undecodable),
+                        path, -1);
+    return stored;
 }
 
 PropertyListT<GraphicsModelFile>* Project::graphicsModelFilesProp() const

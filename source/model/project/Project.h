@@ -31,8 +31,14 @@ public:
     ~Project() override;
 
     PropertyFilename* filename() const;
-    // The folder of the project file; empty while the project is untitled.
+    // The folder of the project file, where its relative names are taken from (storingFile); empty while
+    // the project is untitled.
     QString fileFolder() const override;
+    // The file a project read or saved as `path` lies in: the one the links at its end lead to
+    // (KernelPath::followed), so that its relative names are taken from, and stored for, the folder of that
+    // file whatever link names it. Throws FileError where a link leads to a name that is not UTF-8, whose
+    // folder no text names.
+    static QString storingFile(const QString& path);
     PropertyListT<GraphicsModelFile>* graphicsModelFilesProp() const;
     TextureFileList* textureFiles() const;
     CustomTextureList* customTextures() const;

@@ -581,6 +581,32 @@ QString KernelPath::resolved(const QString& path)
     return candidate;
 }
 
+QString KernelPath::followed(const QString& path, QString* undecodable)
+{
+    QByteArray name = QFile::encodeName(path);
+    for (int links = 0; links < kMaxLinks; ++links) {
+        struct stat info
+        {
+        };
+        if (::lstat(name.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            break;
+        const QByteArray target = linkTarget(AT_FDCWD, name);
+        if (target.isEmpty())
+            break;
+        if (target.startsWith('/')) {
+            name = target;
+        } else {
+            const qsizetype slash = name.lastIndexOf('/');
+            name = slash < 0 ? target : name.left(slash + 1) + target;
+        }
+    }
+    if (FileTools::isUtf8(name))
+        return tidy(QFile::decodeName(name));
+    if (undecodable)
+        *undecodable = FileTools::escapedFileName(name);
+    return QString();
+}
+
 QString KernelPath::physical(const QString& path)
 {
     return comparable(Walk(QFile::encodeName(path)).reached());

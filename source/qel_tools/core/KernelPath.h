@@ -44,6 +44,13 @@ public:
     // way is named by bytes that are not UTF-8, and where the name without ".." is longer than the system
     // takes.
     static QString resolved(const QString& path);
+    // The file `path` leads to where it ends in a link, or a chain of them: each link's target taken from the
+    // link's folder, joined as the kernel takes it (never cleaned, so that a ".." after a linked folder goes up
+    // from where that link leads), until a name that is no link, that is not there (a file to be made where
+    // the link leads) or that the kernel refuses, or past the links the kernel follows. Its folder (folderOf)
+    // is the one the file lies in, whatever link names it. Empty where a target is bytes that are not UTF-8,
+    // which no text names; `undecodable` (when given) then holds the name reached, those bytes escaped.
+    static QString followed(const QString& path, QString* undecodable = nullptr);
     // The name with every link resolved, for comparing: what does not exist yet is taken as folders to be
     // made, where ".." steps back by text; a step the kernel refuses keeps its name (a loop's too), so that
     // the name never compares equal to the one without it. A byte of a folder's name that is not UTF-8 is

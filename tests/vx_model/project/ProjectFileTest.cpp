@@ -14,12 +14,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vx;
 
@@ -164,6 +167,51 @@ TEST(ProjectFile, AStoredNameTheSystemCannotTakeIsReadAndSavedAsStored)
     const QByteArray saved = projectBytes(*read, path);
     EXPECT_TRUE(saved.contains(stored + "</filename>"));
     EXPECT_FALSE(saved.contains("<filename>decoy.fbx</filename>"));
+}
+
+// Regression: a project in a folder whose name is bytes that are not UTF-8, read through a link to that folder,
+// was named by its real name decoded (U+FFFD's bytes in its place), another folder, which its next save made and
+// wrote into. It keeps the name it was read by, and a save writes it where it was read. A link to a project of
+// such a name is refused by the read and by a save, naming it escaped: no text names the folder its names are
+// taken from.
+TEST(ProjectFile, AProjectInAFolderWhoseNameIsNotUtf8IsSavedWhereItLiesAndALinkToSuchANameIsRefused)
+{
+    QTemporaryDir temp;
+    const QByteArray t = QFile::encodeName(temp.path()) + '/';
+    const QByteArray folder = t
+                              + "\xFF"
+                                "dir";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const auto removeFolder = qScopeGuard([&] {
+        ::unlink((folder + "/p.vx3d").constData());
+        ::rmdir(folder.constData());
+    });
+    ASSERT_EQ(::symlink("\xFF"
+                        "dir",
+                        (t + "lf").constData()),
+              0);
+    ASSERT_EQ(::symlink("\xFF"
+                        "dir/p.vx3d",
+                        (t + "p.vx3d").constData()),
+              0);
+    const QString throughFolder = temp.filePath(QStringLiteral("lf/p.vx3d"));
+    put(throughFolder,
+        projectWithBody("<model_files><model_file><filename>m.fbx</filename></model_file></model_files>"));
+    const QSharedPointer<Project> read = DataModelReader().readFromFile(throughFolder);
+    EXPECT_EQ(read->filename()->value().path().toStdString(), throughFolder.toStdString());
+    ASSERT_EQ(read->graphicsModelFiles(true).size(), 1);
+    EXPECT_EQ(read->graphicsModelFiles(true).at(0)->filename(false), temp.filePath(QStringLiteral("lf/m.fbx")));
+    DataModelWriter().writeToFile(read.data());
+    EXPECT_TRUE(contentOf(throughFolder).contains("<filename>m.fbx</filename>"));
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("\uFFFDdir"))))
+        << "a folder of the decoded name was made";
+
+    const QString link = temp.filePath(QStringLiteral("p.vx3d"));
+    for (const QString& refusal :
+         {errorOf([&] { DataModelReader().readFromFile(link); }), errorOf([&] { projectBytes(*read, link); })}) {
+        EXPECT_TRUE(refusal.contains(QStringLiteral("\\xFFdir/p.vx3d, a file name that is not valid UTF-8")))
+            << refusal.toStdString();
+    }
 }
 
 TEST(ProjectFile, SavingWithoutFileNameIsRefused)
