@@ -155,9 +155,10 @@ TEST(PackingProgramLog, ALogOnAFullFileSystemIsSaid)
                                        temp.path(), 0, {},
                                        {{QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true")}});
     EXPECT_EQ(kept.exitCode, 0) << kept.err.toStdString();
-    EXPECT_EQ(kept.err, QStringLiteral("vellumix3d-pack: the log %1 cannot be written: No space left on device; "
-                                       "records from here on may be missing\n")
-                            .arg(earlier));
+    EXPECT_EQ(kept.err.toStdString(), QStringLiteral("vellumix3d-pack: the log %1 cannot be written: No space left "
+                                                     "on device; records from here on may be missing\n")
+                                          .arg(earlier)
+                                          .toStdString());
     const QByteArray log = contentsOf(earlier);
     EXPECT_TRUE(log.startsWith("LOG  | ") && !log.startsWith("LOG  | 2026-01-01")) << log.left(100).toStdString();
 }

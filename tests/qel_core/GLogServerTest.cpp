@@ -306,10 +306,10 @@ TEST_F(LogLines, ALogThatCannotBeWrittenIsRefusedOrSaidOnceWithItsFileAndCause)
         server.logMessage("f", WARN, QStringLiteral("lost"));
         server.logMessage("f", WARN, QStringLiteral("lost too"));
     });
-    EXPECT_EQ(err, QStringLiteral("%1: the log %2 cannot be written: No space left on device; records from here on "
-                                  "may be missing\n")
-                       .arg(QString::fromLocal8Bit(program_invocation_short_name), later))
-        << qPrintable(err);
+    EXPECT_EQ(err.toStdString(), QStringLiteral("%1: the log %2 cannot be written: No space left on device; records "
+                                                "from here on may be missing\n")
+                                     .arg(QString::fromLocal8Bit(program_invocation_short_name), later)
+                                     .toStdString());
     EXPECT_EQ(linesOf(later).size(), 1);
     EXPECT_EQ(lines().size(), 1);
 }
