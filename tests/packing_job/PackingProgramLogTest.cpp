@@ -137,8 +137,10 @@ TEST(PackingProgramLog, ALogOnAFullFileSystemIsSaid)
     QFile filler(temp.filePath(QStringLiteral("full/filler")));
     ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size()) {
-    }
+    qint64 written = 0;
+    do {
+        written = filler.write(block);
+    } while (written == block.size());
     filler.close();
 
     const ProgramRun made = runProgram({QStringLiteral("--log"), QStringLiteral("full/run.log"), QStringLiteral("-o"),
@@ -150,10 +152,9 @@ TEST(PackingProgramLog, ALogOnAFullFileSystemIsSaid)
     EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("full/run.log"))));
 
     // Qt's own notes give the run more records than the earlier log's last page holds.
-    const ProgramRun kept = runProgram({QStringLiteral("--log"), earlier, QStringLiteral("-o"), QStringLiteral("out"),
-                                        QStringLiteral("model.fbx")},
-                                       temp.path(), 0, {},
-                                       {{QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true")}});
+    const ProgramRun kept = runProgram(
+        {QStringLiteral("--log"), earlier, QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("model.fbx")},
+        temp.path(), 0, {}, {{QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true")}});
     EXPECT_EQ(kept.exitCode, 0) << kept.err.toStdString();
     EXPECT_EQ(kept.err.toStdString(), QStringLiteral("vellumix3d-pack: the log %1 cannot be written: No space left "
                                                      "on device; records from here on may be missing\n")

@@ -155,8 +155,8 @@ QString startLog(const GCommandLine& commandLine)
     if (!asked.isEmpty())
         empty = commandLine.files().isEmpty() ? WrittenFile::EmptyFile::TakenIfOwn : WrittenFile::EmptyFile::Refused;
     bool made = false;
-    const int log =
-        WrittenFile::openLog(QStringLiteral("--log"), path, commandLine.files(), LogSizeLimit, empty, &made);
+    const int log = WrittenFile::openLog(QStringLiteral("--log"), path, commandLine.files(), LogSizeLimit, empty,
+                                         &made);
     if (!theLogServer()->appendTo(log, path, made ? GLogServer::StartLine::Written : GLogServer::StartLine::Append))
         throw FileError(QString::fromLocal8Bit(std::strerror(errno)), path, -1);
     return path;

@@ -65,9 +65,8 @@ public:
     // the start line written into it at once: a file the run made is its log from its first line, and a run
     // killed before its first record leaves no empty file; one whose start line cannot be written is
     // removed), and judged against `readFiles`, and nothing else is written to it; confirmLog judges the file
-    // open at `fd`
-    // again, against every file the run reads and an empty file as `empty` says, and readies it for
-    // appending, emptied when it holds more than `sizeLimit` bytes. Both throw as openLog; the descriptor
+    // open at `fd` again, against every file the run reads and an empty file as `empty` says, and readies it
+    // for appending, emptied when it holds more than `sizeLimit` bytes. Both throw as openLog; the descriptor
     // stays the caller's.
     static int openLogUnwritten(const QString& subject, const QString& path, const QStringList& readFiles, bool* made);
     static void confirmLog(const QString& subject, const QString& path, int fd, const QStringList& readFiles,

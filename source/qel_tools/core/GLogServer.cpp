@@ -146,7 +146,8 @@ bool GLogServer::startAnew(int descriptor)
         return false;
     qsizetype done = 0;
     while (done < start.size()) {
-        const ssize_t written = ::pwrite(descriptor, start.constData() + done, size_t(start.size() - done), off_t(done));
+        const ssize_t written = ::pwrite(descriptor, start.constData() + done, size_t(start.size() - done),
+                                         off_t(done));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
