@@ -63,6 +63,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -193,11 +194,12 @@ void loadModel(GraphicsModelFile* file, const QString& path, int index, int coun
                                      .arg(ofNoType)));
 }
 
-// The file --log names. It is opened and judged before any model is read; its records are held in memory
-// until the run knows every file it reads, the textures its models name included, and it is written only
-// once it is judged again against all of them: an empty texture of the run is never written into. A run
-// that ends before every model named is loaded (a failure, a stop) does not know every texture, and takes
-// no empty file it did not make.
+// The file --log names. It is opened and judged before any model is read (a file the run makes holds the
+// start line from then on, so that a run killed meanwhile leaves a log the next run takes); its records are
+// held in memory until the run knows every file it reads, the textures its models name included, and it is
+// written only once it is judged again against all of them: an empty texture of the run is never written
+// into. A run that ends before every model named is loaded (a failure, a stop) does not know every texture,
+// and takes no empty file it did not make.
 class LogFile
 {
 public:
@@ -226,18 +228,26 @@ public:
         if (mProject && *mProject)
             readFiles += WrittenFile::filesReadBy(**mProject);
         try {
-            WrittenFile::confirmLog(QStringLiteral("--log"), mPath, fd, readFiles, 0,
+            WrittenFile::confirmLog(QStringLiteral("--log"), mPath, fd, readFiles, kNeverEmptied,
                                     mMade || everyModelLoaded() ? WrittenFile::EmptyFile::Taken
                                                                 : WrittenFile::EmptyFile::Refused);
+            // Each run writes the log anew, its start line over the earlier run's: never empty meanwhile.
+            if (!GLogServer::startAnew(fd))
+                throw FileError(QString::fromLocal8Bit(std::strerror(errno)), mPath, -1);
         } catch (...) {
             theLogServer()->setGlobalLogLevel(0);
             theLogServer()->dropHeld();
-            removeIfMade(fd);
+            // A file this run made goes again: a texture named so was not there.
+            if (mMade)
+                WrittenFile::removeMadeLog(mPath, fd);
             ::close(fd);
             throw;
         }
-        if (!theLogServer()->appendTo(fd))
-            throw FileError(QString::fromLocal8Bit(std::strerror(errno)), mPath, -1);
+        if (!theLogServer()->appendTo(fd, mPath, GLogServer::StartLine::Written)) {
+            const int cause = errno;
+            theLogServer()->setGlobalLogLevel(0);
+            throw FileError(QString::fromLocal8Bit(std::strerror(cause)), mPath, -1);
+        }
     }
 
 private:
@@ -251,20 +261,8 @@ private:
         return std::all_of(files.cbegin(), files.cend(), [](const GraphicsModelFile* file) { return file->scene(); });
     }
 
-    // The file this run made, still under its name, goes again: a texture named so was not there.
-    void removeIfMade(int fd) const
-    {
-        struct stat open
-        {
-        };
-        struct stat named
-        {
-        };
-        const QByteArray name = QFile::encodeName(mPath);
-        if (mMade && ::fstat(fd, &open) == 0 && ::lstat(name.constData(), &named) == 0 && open.st_dev == named.st_dev
-            && open.st_ino == named.st_ino)
-            ::unlink(name.constData());
-    }
+    // Emptied by startAnew, not by confirmLog, which would leave it empty for a moment.
+    static constexpr qint64 kNeverEmptied = std::numeric_limits<qint64>::max();
 
     int mFd = -1;
     bool mMade = false;

@@ -37,12 +37,6 @@ void writeUnderRawName(const QByteArray& path, const QByteArray& bytes)
     ::close(fd);
 }
 
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 struct ShellRun
 {
     int exitCode = -1;

@@ -21,12 +21,6 @@ namespace {
 
 const QByteArray kOldProject = "<?xml version=\"1.0\"?>\n<vellumix3d_project version=\"1.0\"/>\n";
 
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList entriesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

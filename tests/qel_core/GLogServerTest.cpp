@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <thread>
@@ -153,7 +154,7 @@ TEST_F(LogLines, NewOutputFileStartsEmpty)
 void appendToFile(GLogServer& server, const QString& file)
 {
     const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    ASSERT_TRUE(server.appendTo(fd));
+    ASSERT_TRUE(server.appendTo(fd, file));
 }
 
 QStringList linesOf(const QString& file)
@@ -277,3 +278,38 @@ TEST(GLogServerDeathTest, FatalMessageReachesLogFileBeforeAbort)
 }
 
 } // namespace
+
+// Regression: a log on a full disk took no record and said nothing: the run ended well, its log empty. A file
+// that cannot take the start line and the held records is not taken, the answer saying why, and the records
+// stay where they went; a record the log's file no longer takes is said once on standard error, naming the
+// file and the cause, and goes nowhere else.
+TEST_F(LogLines, ALogThatCannotBeWrittenIsRefusedOrSaidOnceWithItsFileAndCause)
+{
+    server.holdRecords();
+    server.logMessage("f", WARN, QStringLiteral("held"));
+    errno = 0;
+    EXPECT_FALSE(server.appendTo(::open("/dev/full", O_WRONLY | O_CLOEXEC), QStringLiteral("/dev/full")));
+    EXPECT_EQ(errno, ENOSPC);
+    server.logMessage("f", WARN, QStringLiteral("after the refusal"));
+    ASSERT_EQ(lines().size(), 1);
+    EXPECT_TRUE(lines().constFirst().endsWith(QStringLiteral("after the refusal")));
+
+    // Taken, and then full: the full device in the place of its descriptor.
+    const QString later = dir.filePath(QStringLiteral("later.log"));
+    const int fd = ::open(QFile::encodeName(later).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_TRUE(server.appendTo(fd, later));
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    ASSERT_EQ(::dup2(full, fd), fd);
+    ::close(full);
+    const QString err = captureStderr(dir.filePath(QStringLiteral("stderr.txt")), [&] {
+        server.logMessage("f", WARN, QStringLiteral("lost"));
+        server.logMessage("f", WARN, QStringLiteral("lost too"));
+    });
+    EXPECT_EQ(err.toStdString(), QStringLiteral("%1: the log %2 cannot be written: No space left on device; records "
+                                                "from here on may be missing\n")
+                                     .arg(QString::fromLocal8Bit(program_invocation_short_name), later)
+                                     .toStdString());
+    EXPECT_EQ(linesOf(later).size(), 1);
+    EXPECT_EQ(lines().size(), 1);
+}

@@ -154,8 +154,10 @@ QString startLog(const GCommandLine& commandLine)
     WrittenFile::EmptyFile empty = WrittenFile::EmptyFile::Taken;
     if (!asked.isEmpty())
         empty = commandLine.files().isEmpty() ? WrittenFile::EmptyFile::TakenIfOwn : WrittenFile::EmptyFile::Refused;
-    const int log = WrittenFile::openLog(QStringLiteral("--log"), path, commandLine.files(), LogSizeLimit, empty);
-    if (!theLogServer()->appendTo(log))
+    bool made = false;
+    const int log = WrittenFile::openLog(QStringLiteral("--log"), path, commandLine.files(), LogSizeLimit, empty,
+                                         &made);
+    if (!theLogServer()->appendTo(log, path, made ? GLogServer::StartLine::Written : GLogServer::StartLine::Append))
         throw FileError(QString::fromLocal8Bit(std::strerror(errno)), path, -1);
     return path;
 }

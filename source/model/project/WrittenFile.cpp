@@ -206,12 +206,14 @@ FileTools::FileIdentity WrittenFile::check(const QString& subject, const QString
 }
 
 int WrittenFile::openLog(const QString& subject, const QString& path, const QStringList& readFiles, qint64 sizeLimit,
-                         EmptyFile empty)
+                         EmptyFile empty, bool* made)
 {
-    bool made = false;
-    const int fd = openLogUnwritten(subject, path, readFiles, &made);
+    bool madeHere = false;
+    const int fd = openLogUnwritten(subject, path, readFiles, &madeHere);
+    if (made)
+        *made = madeHere;
     try {
-        confirmLog(subject, path, fd, readFiles, sizeLimit, made ? EmptyFile::Taken : empty);
+        confirmLog(subject, path, fd, readFiles, sizeLimit, madeHere ? EmptyFile::Taken : empty);
     } catch (...) {
         ::close(fd);
         throw;
@@ -241,6 +243,13 @@ int WrittenFile::openLogUnwritten(const QString& subject, const QString& path, c
     }
     if (fd < 0)
         throwSystemError(path);
+    if (*made && !GLogServer::startAnew(fd)) {
+        const int cause = errno;
+        removeMadeLog(path, fd);
+        ::close(fd);
+        errno = cause;
+        throwSystemError(path);
+    }
     try {
         if (::fstat(fd, &info) != 0)
             throwSystemError(path);
@@ -264,6 +273,19 @@ void WrittenFile::confirmLog(const QString& subject, const QString& path, int fd
     // Several windows of the program may write at once: appending keeps each record whole.
     if ((info.st_size > sizeLimit && ::ftruncate(fd, 0) != 0) || ::fcntl(fd, F_SETFL, O_APPEND) != 0)
         throwSystemError(path);
+}
+
+void WrittenFile::removeMadeLog(const QString& path, int fd)
+{
+    struct stat open
+    {
+    };
+    struct stat named
+    {
+    };
+    const QByteArray name = QFile::encodeName(path);
+    if (::fstat(fd, &open) == 0 && ::lstat(name.constData(), &named) == 0 && sameFile(open, named))
+        ::unlink(name.constData());
 }
 
 QStringList WrittenFile::filesReadBy(const Project& project)

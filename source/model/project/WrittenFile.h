@@ -57,18 +57,24 @@ public:
     // that what is judged is what is written; an empty file that this call did not make as `empty` says.
     // The log is emptied first when it holds more than `sizeLimit` bytes (0: each run writes it anew).
     // Gives the descriptor, open for appending; throws FileError naming path with the system's cause, or
-    // check's.
+    // check's. A file it makes holds the start line already (`made` then set, where given).
     static int openLog(const QString& subject, const QString& path, const QStringList& readFiles, qint64 sizeLimit,
-                       EmptyFile empty = EmptyFile::Taken);
+                       EmptyFile empty = EmptyFile::Taken, bool* made = nullptr);
     // openLog in two steps, for a run that learns the rest of the files it reads (the textures its models
-    // name) before it writes a record: the log is opened, made when nothing is there (`made` then set), and
-    // judged against `readFiles`, and nothing is written to it; confirmLog judges the file open at `fd`
-    // again, against every file the run reads and an empty file as `empty` says, and readies it for
-    // appending, emptied when it holds more than `sizeLimit` bytes. Both throw as openLog; the descriptor
+    // name) before it writes a record: the log is opened, made when nothing is there (`made` then set, and
+    // the start line written into it at once: a file the run made is its log from its first line, and a run
+    // killed before its first record leaves no empty file; one whose start line cannot be written is
+    // removed), and judged against `readFiles`, and nothing else is written to it; confirmLog judges the file
+    // open at `fd` again, against every file the run reads and an empty file as `empty` says, and readies it
+    // for appending, emptied when it holds more than `sizeLimit` bytes. Both throw as openLog; the descriptor
     // stays the caller's.
     static int openLogUnwritten(const QString& subject, const QString& path, const QStringList& readFiles, bool* made);
     static void confirmLog(const QString& subject, const QString& path, int fd, const QStringList& readFiles,
                            qint64 sizeLimit, EmptyFile empty = EmptyFile::Taken);
+
+    // Removes the log at path when it is the file open at `fd`, one this run made (openLogUnwritten): a file
+    // the run made and may not keep goes again, and nothing else under its name.
+    static void removeMadeLog(const QString& path, int fd);
 
     // The files a project reads besides its own file: its model files and the textures of the loaded
     // ones, the mapped and the custom textures.

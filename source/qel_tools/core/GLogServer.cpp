@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace vx {
@@ -81,16 +83,21 @@ void GLogServer::setFacilityWidth(int width)
 bool GLogServer::setOutputFile(const QString& path)
 {
     QMutexLocker locker(&mMutex);
-    if (mOutput != stderr)
-        fclose(mOutput);
-    mOutput = fopen(QFile::encodeName(path).constData(), "w+");
-    if (mOutput)
-        return true;
-    mOutput = stderr;
-    return false;
+    FILE* output = fopen(QFile::encodeName(path).constData(), "w+");
+    switchOutput(output ? output : stderr, path);
+    return output != nullptr;
 }
 
-bool GLogServer::appendTo(int descriptor)
+void GLogServer::switchOutput(FILE* output, const QString& path)
+{
+    if (mOutput != stderr && mOutput != output)
+        fclose(mOutput);
+    mOutput = output;
+    mOutputPath = path;
+    mFailureSaid = false;
+}
+
+bool GLogServer::appendTo(int descriptor, const QString& path, StartLine start)
 {
     FILE* output = ::fdopen(descriptor, "a");
     if (!output) {
@@ -99,25 +106,60 @@ bool GLogServer::appendTo(int descriptor)
         errno = cause;
         return false;
     }
-    const QByteArray start = startLine();
+    // The first cause stands: a failed write leaves the flush after it failing as well.
+    int cause = 0;
+    const auto write = [output, &cause](const QByteArray& bytes) {
+        if (cause == 0 && fwrite(bytes.constData(), 1, size_t(bytes.size()), output) != size_t(bytes.size()))
+            cause = errno;
+    };
+    if (start == StartLine::Append)
+        write(startLine());
     QMutexLocker locker(&mMutex);
-    fwrite(start.constData(), 1, size_t(start.size()), output);
     if (mHolding) {
         if (mHeldLeftOut > 0) {
             mHeld += QStringLiteral("%1 | %2 records left out: more than %3 bytes were held\n")
                          .arg(recordHeader("GLogServer", 2), QString::number(mHeldLeftOut), QString::number(kHeldBytes))
                          .toUtf8();
         }
-        fwrite(mHeld.constData(), 1, size_t(mHeld.size()), output);
+        write(mHeld);
         mHeld = QByteArray();
         mHeldLeftOut = 0;
         mHolding = false;
     }
-    fflush(output);
-    if (mOutput != stderr)
-        fclose(mOutput);
-    mOutput = output;
+    if (fflush(output) != 0 && cause == 0)
+        cause = errno;
+    if (cause != 0) {
+        fclose(output);
+        errno = cause;
+        return false;
+    }
+    switchOutput(output, path);
     return true;
+}
+
+bool GLogServer::startAnew(int descriptor)
+{
+    const QByteArray start = startLine();
+    // A write at an offset goes to the end of a file open for appending, whatever the offset.
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ((flags & O_APPEND) != 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_APPEND) != 0))
+        return false;
+    qsizetype done = 0;
+    while (done < start.size()) {
+        const ssize_t written = ::pwrite(descriptor, start.constData() + done, size_t(start.size() - done),
+                                         off_t(done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        done += written;
+    }
+    const bool whole = done == start.size() && ::ftruncate(descriptor, off_t(done)) == 0;
+    const int cause = errno;
+    if ((flags & O_APPEND) != 0)
+        ::fcntl(descriptor, F_SETFL, flags);
+    errno = cause;
+    return whole;
 }
 
 void GLogServer::holdRecords()
@@ -185,18 +227,34 @@ void GLogServer::logMessage(const char* facility, int level, QString text)
                          + QLatin1Char('\n');
 
     const QByteArray bytes = line.toUtf8();
-    QMutexLocker locker(&mMutex);
-    if (mHolding) {
-        if (mHeld.size() + bytes.size() <= kHeldBytes)
-            mHeld += bytes;
-        else
-            ++mHeldLeftOut;
-        return;
+    QString failure;
+    {
+        QMutexLocker locker(&mMutex);
+        if (mHolding) {
+            if (mHeld.size() + bytes.size() <= kHeldBytes)
+                mHeld += bytes;
+            else
+                ++mHeldLeftOut;
+            return;
+        }
+        // One fputs per record keeps the lines of records from different threads apart. The flush makes sure
+        // a record written just before the process aborts (a fatal Qt message) reaches a log file.
+        const bool written = fputs(bytes.constData(), mOutput) >= 0 && fflush(mOutput) == 0;
+        // A log lost on a full disk is said, once; standard error is where it would be said.
+        if (!written && mOutput != stderr && !mFailureSaid) {
+            mFailureSaid = true;
+            failure = failureLine(mOutputPath, errno);
+        }
     }
-    // One fputs per record keeps the lines of records from different threads apart. The flush makes sure
-    // a record written just before the process aborts (a fatal Qt message) reaches a log file.
-    fputs(bytes.constData(), mOutput);
-    fflush(mOutput);
+    if (!failure.isEmpty())
+        TerminalText::print(stderr, {failure});
+}
+
+QString GLogServer::failureLine(const QString& path, int cause)
+{
+    return QStringLiteral("%1: the log %2 cannot be written: %3; records from here on may be missing")
+        .arg(QString::fromLocal8Bit(program_invocation_short_name), TerminalText::shownName(path),
+             QString::fromLocal8Bit(std::strerror(cause)));
 }
 
 GLogServer* theLogServer()

@@ -46,13 +46,25 @@ public:
     void setFacilityWidth(int width);
     int facilityWidth() const { return mFacilityWidth; }
     // Sends the records to a file (created or emptied); on failure they go to standard error and the
-    // answer is false, errno saying why.
+    // answer is false, errno saying why. A record that cannot be written to the file (a full disk) is said
+    // once on standard error, naming the file and the cause, and is not tried again.
     bool setOutputFile(const QString& path);
+    // Whether appendTo writes the start line, or the caller has (startAnew).
+    enum class StartLine
+    {
+        Append,
+        Written,
+    };
     // Sends the records to the end of the file open at `descriptor`, which the server takes over (whether
-    // that file may be written is the caller's to decide); on failure the output is unchanged, the
-    // descriptor closed, and the answer is false, errno saying why.
-    // Written first: the start line (startLine), then the records held since holdRecords.
-    bool appendTo(int descriptor);
+    // that file may be written is the caller's to decide); `path` names it when a record cannot be written
+    // there. Written first: the start line (startLine), then the records held since holdRecords. When they
+    // cannot be written (a full disk), the output is unchanged, the descriptor closed, the held records
+    // forgotten, and the answer is false, errno saying why.
+    bool appendTo(int descriptor, const QString& path, StartLine start = StartLine::Append);
+    // Writes the start line over the first bytes of the file open at `descriptor`, whether it is open for
+    // appending or not, and cuts the file after it: a log made or begun anew holds its start line at once, and
+    // is never empty meanwhile. False, errno saying why, when it cannot be written.
+    static bool startAnew(int descriptor);
     // From now on the records are kept in memory (the first kHeldBytes of them), not written, until
     // appendTo gives them a file or dropHeld forgets them: a log whose file may be written only once the
     // run knows more loses none of its records meanwhile.
@@ -72,6 +84,10 @@ public:
     static bool beginsAsLog(QByteArrayView start);
 
 private:
+    // Makes `output` the output, named `path`, and closes the one before.
+    void switchOutput(FILE* output, const QString& path);
+    // The line said once when a record cannot be written to the output, `cause` an errno.
+    static QString failureLine(const QString& path, int cause);
     // The start of each line of a record: level, time and facility.
     QString recordHeader(const char* facility, int level) const;
 
@@ -83,6 +99,9 @@ private:
     // Both read and changed only under mMutex: a record of another thread never meets the output while it
     // is switched, nor goes to the old output once the held records are released.
     FILE* mOutput = stderr;
+    QString mOutputPath;
+    // Whether a record the output did not take has been said: once for each output.
+    bool mFailureSaid = false;
     bool mHolding = false;
     QByteArray mHeld;
     qint64 mHeldLeftOut = 0;

@@ -35,6 +35,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1158,4 +1159,36 @@ TEST(ProgramStart, TheLogOfOneRunIsTakenByTheNextAndAnEmptyFileOfTheUsersOwnByTh
             << qPrintable(refused.err);
         EXPECT_EQ(QFileInfo(roots).size(), 0);
     }
+}
+
+// Regression: a log the file system took no byte of (the file size limit here) went unsaid: the window started
+// with the log it made empty, which the next start naming that log and a project refused as an empty file that
+// may be a texture. The start ends naming the log and the cause, the file it made gone, and the next start
+// with a project takes the name.
+TEST(ProgramStart, ALogTheFileSystemDoesNotTakeEndsTheStartAndLeavesNoEmptyFile)
+{
+    QTemporaryDir home;
+    QTemporaryDir files;
+    const QString log = files.filePath(QStringLiteral("run.log"));
+    QProcess process;
+    process.setProcessEnvironment(vxapptest::childEnvironment(home.path(), QStringLiteral("1")));
+    process.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 10;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--log"), log});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(err.contains(log + QStringLiteral(": File too large\n"))) << qPrintable(err);
+    EXPECT_FALSE(QFileInfo::exists(log));
+    const ChildRun next = runWithOrWithoutDisplay(
+        {QStringLiteral("--log"), log, files.filePath(QStringLiteral("p.vx3d"))}, home.path(), false, false);
+    EXPECT_TRUE(next.err.contains(QStringLiteral("no display")) && !next.err.contains(QStringLiteral("--log")))
+        << qPrintable(next.err);
+    QFile written(log);
+    EXPECT_TRUE(written.open(QIODevice::ReadOnly) && written.readAll().startsWith("LOG  | "));
 }

@@ -116,7 +116,9 @@ TEST(WrittenFile, TheLogIsAppendedToOnlyWhereItIsTheProgramsOwn)
     };
     const auto open = [&server](const QString& file, qint64 limit,
                                 WrittenFile::EmptyFile empty = WrittenFile::EmptyFile::Taken) {
-        ASSERT_TRUE(server.appendTo(WrittenFile::openLog(QStringLiteral("--log"), file, {}, limit, empty)));
+        bool made = false;
+        const int fd = WrittenFile::openLog(QStringLiteral("--log"), file, {}, limit, empty, &made);
+        ASSERT_TRUE(server.appendTo(fd, file, made ? GLogServer::StartLine::Written : GLogServer::StartLine::Append));
     };
     // Each run's start line goes in before its records: a run that logs nothing leaves a log, which the next
     // takes where an empty file would be refused.
@@ -227,7 +229,7 @@ TEST(WrittenFile, AnEmptyFileTakesTheLogWhereNoTextureOfTheRunMayBeIt)
             EXPECT_EQ(QFileInfo(path).size(), 0);
             continue;
         }
-        ASSERT_TRUE(server.appendTo(fd));
+        ASSERT_TRUE(server.appendTo(fd, path));
         EXPECT_EQ(WrittenFile::kindOf(fileBytes(path)), QStringLiteral("a log"));
     }
 }
