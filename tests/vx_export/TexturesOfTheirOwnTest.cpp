@@ -1,5 +1,5 @@
 // Each texture of a model is packed from its own file, whatever name it shares with another texture of the
-// model.
+// model; and what a run says of a texture no mesh reads names it as every other message does.
 #include "ExportTestSupport.h"
 #include "RefusedTextures.h"
 #include "TexturedQuad.h"
@@ -79,4 +79,21 @@ TEST(TexturesOfTheirOwn, TexturesOfOneObjectNameWithOnlyRelativeNamesReadTheirOw
         EXPECT_NE(named.at(0), named.at(1));
         EXPECT_EQ(named.at(2), QString()) << "the procedural map names no file";
     }
+}
+
+// Regression: a texture no mesh reads whose stored name is not UTF-8 was named with U+FFFD in the warning
+// that it is missing; its bytes are escaped as in every other message.
+TEST(TexturesOfTheirOwn, AnUnusedTextureWhoseNameIsNotUtf8IsNamedEscaped)
+{
+    QTemporaryDir temp;
+    const QString model = temp.filePath(QStringLiteral("m/model.fbx"));
+    writeTexturedQuad(model, {{"used", "t.png", "t.png", "DiffuseColor"},
+                              {"unused", "C:\\a\\\xff\xfe.png", "C:\\a\\\xff\xfe.png", "VendorSpecialMap"}});
+    paintTexture(temp.filePath(QStringLiteral("m/t.png")), qRgb(0, 255, 0));
+
+    QStringList warnings;
+    ASSERT_EQ(packedInto({model}, temp.filePath(QStringLiteral("out")), &warnings), QString());
+    const QString all = warnings.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("texture file C:/a/\\xFF\\xFE.png not found"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QChar(0xFFFD))) << all.toStdString();
 }
