@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "UsageEventRecorder.h"
+#include "export/PackerJob.h"
 #include "geometry/ShapePlacement.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
@@ -10,6 +11,7 @@
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "packing_model/PolygonSet.h"
+#include "qel_tools/core/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,22 @@ inline QSharedPointer<Project> projectWith(const QStringList& models, const QStr
         project->graphicsModelFilesProp()->add(file, QStringLiteral("add model file"));
     }
     return project;
+}
+
+// A run of the models into `output` with a maximum of 1024: its refusal, or an empty text when it finishes;
+// its warnings in `warnings`.
+inline QString packedInto(const QStringList& models, const QString& output, QStringList* warnings = nullptr)
+{
+    const QSharedPointer<Project> project = projectWith(models, output, 1024);
+    PackerJob job;
+    try {
+        job.run(project);
+    } catch (const Error& error) {
+        return error.toString();
+    }
+    if (warnings)
+        *warnings = job.warnings();
+    return QString();
 }
 
 // The cube model copied into a folder without its textures folder.

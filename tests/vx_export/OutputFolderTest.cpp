@@ -61,17 +61,7 @@ QByteArray forgedRecord(const QStringList& files)
 // model. The error text, empty when the run finished; its warnings in `warnings`.
 QString runCube(const QString& output, QStringList* warnings = nullptr)
 {
-    const QSharedPointer<Project> project = projectWith({vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
-                                                        output, 1024);
-    PackerJob job;
-    try {
-        job.run(project);
-    } catch (const Error& error) {
-        return error.toString();
-    }
-    if (warnings)
-        *warnings = job.warnings();
-    return QString();
+    return packedInto({vxtest::fixtureModel(QStringLiteral("blender_cube_png"))}, output, warnings);
 }
 
 // Links planted inside an existing output folder, pointing at a folder outside it, and a forged record:

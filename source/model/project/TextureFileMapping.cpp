@@ -112,13 +112,12 @@ TextureFileMapping::TextureFileMapping(GProject* project)
     addProperty(new PropertyDouble(project, kScale, 1.0));
 }
 
-TextureFileMapping::TextureFileMapping(GProject* project, const QString& textureId)
+TextureFileMapping::TextureFileMapping(GProject* project, const QString& modelFile, const QString& textureId)
     : TextureFileMapping(project)
 {
-    const int colon = textureId.lastIndexOf(QLatin1Char(':'));
-    const QString model = colon < 0 ? textureId : textureId.left(colon);
-    const QString texture = colon < 0 ? textureId : textureId.mid(colon + 1);
-    property<PropertyFilename>(kModelFile)->setValueWithoutUndoAndAnnounceChange(GFileName(model));
+    const QString prefix = modelFile + QLatin1Char(':');
+    const QString texture = textureId.startsWith(prefix) ? textureId.mid(prefix.size()) : textureId;
+    property<PropertyFilename>(kModelFile)->setValueWithoutUndoAndAnnounceChange(GFileName(modelFile));
     property<PropertyString>(kTexture)->setValueWithoutUndoAndAnnounceChange(texture);
 }
 
@@ -215,7 +214,7 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
         const QString id = texture->textureId();
         TextureFileMapping* mapping = mappingFor(id);
         if (!mapping) {
-            mapping = new TextureFileMapping(project(), id);
+            mapping = new TextureFileMapping(project(), file->filename(false), id);
             const QString stored = texture->origFileName();
             const QString undecodable = texture->undecodableFileName();
             // A reader on another thread may have looked already.
@@ -322,11 +321,20 @@ void TextureFileList::scanProjectRemoveUnusedMappings(Project* project)
     for (GraphicsModelFile* file : project->graphicsModelFiles(true))
         if (!file->scene())
             unloaded.insert(file->filename(false));
+    // A mapping is a model's where its id begins with the model's path and a colon: one written before
+    // the id was split where the model's path ends holds the colon of a texture ":tex.png" at the end of
+    // its model's name.
+    const auto ofUnloaded = [&unloaded](const QString& id) {
+        for (qsizetype colon = id.indexOf(QLatin1Char(':')); colon >= 0;
+             colon = id.indexOf(QLatin1Char(':'), colon + 1))
+            if (unloaded.contains(id.left(colon)))
+                return true;
+        return false;
+    };
     for (int i = count() - 1; i >= 0; --i) {
         TextureFileMapping* mapping = at(i);
-        if (mapping->textureId().isEmpty())
-            removeWithoutUndo(i);
-        else if (!used.contains(mapping) && !unloaded.contains(mapping->modelFileName()))
+        const QString id = mapping->textureId();
+        if (id.isEmpty() || (!used.contains(mapping) && !ofUnloaded(id)))
             removeWithoutUndo(i);
     }
 }

@@ -17,8 +17,10 @@ class TextureFileMapping : public PropertyStruct
 {
 public:
     explicit TextureFileMapping(GProject* project);
-    // Splits the id at its last colon into model file and texture name.
-    TextureFileMapping(GProject* project, const QString& textureId);
+    // The mapping of the texture whose id is textureId in the model file at modelFile: the texture's name is
+    // what follows the model's path and its colon, whatever colons either holds (a model "a:b.fbx", a
+    // texture ":tex.png"). An id of another model file is taken whole as the texture's name.
+    TextureFileMapping(GProject* project, const QString& modelFile, const QString& textureId);
     ~TextureFileMapping() override;
 
     QString textureId() const;

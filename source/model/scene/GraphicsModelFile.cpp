@@ -205,11 +205,11 @@ TextureFileMapping* GraphicsModelFile::fileMappingFor(const QString& textureId)
         return mFileIndex[textureId] = listed;
     TextureFileMapping* mapping;
     if (mClone) {
-        QSharedPointer<TextureFileMapping> own(new TextureFileMapping(nullptr, textureId));
+        QSharedPointer<TextureFileMapping> own(new TextureFileMapping(nullptr, filename(false), textureId));
         mOwnMappings.append(own);
         mapping = own.data();
     } else {
-        mapping = new TextureFileMapping(mProject, textureId);
+        mapping = new TextureFileMapping(mProject, filename(false), textureId);
         mProject->textureFiles()->addMapping(mapping);
     }
     return mFileIndex[textureId] = mapping;

@@ -5,7 +5,9 @@
 #include "model/scene/TextureFbx.h"
 #include "platform/fbxscene/SceneGraph.h"
 
+#include <QHash>
 #include <QSet>
+#include <QStringList>
 
 namespace vx {
 
@@ -18,6 +20,7 @@ SceneFbx::SceneFbx(SceneNode* parent, fbxscene::Scene* scene, fbx::StopPoll* pol
     collectTextures();
     collectMaterials();
     collectMeshes();
+    keyTexturesApart();
     mPoll = nullptr;
 }
 
@@ -42,6 +45,25 @@ void SceneFbx::collectMeshes()
             continue;
         taken.insert(mesh);
         mMeshes.append(new MeshFbx(this, const_cast<fbxscene::Mesh*>(mesh), mPoll));
+    }
+}
+
+void SceneFbx::keyTexturesApart()
+{
+    // By key, the rank of each source met, in the order of the scene's textures (the file's).
+    QHash<QString, QHash<QStringList, int>> ranks;
+    for (Texture* texture : std::as_const(mTextures)) {
+        auto* fbx = dynamic_cast<TextureFbx*>(texture);
+        if (!fbx)
+            continue;
+        QHash<QStringList, int>& known = ranks[fbx->sharedKey()];
+        const QStringList source = fbx->source();
+        int rank = known.value(source);
+        if (rank == 0) {
+            rank = int(known.size()) + 1;
+            known.insert(source, rank);
+        }
+        fbx->setKeyRank(rank);
     }
 }
 

@@ -98,14 +98,30 @@ QString TextureFbx::textureId() const
 
 QString TextureFbx::textureIdIn(const QString& path) const
 {
+    return path + QLatin1Char(':') + keyInModel();
+}
+
+QString TextureFbx::keyInModel() const
+{
+    const QString key = sharedKey();
+    return mKeyRank > 1 ? key + QLatin1Char('/') + QString::number(mKeyRank) : key;
+}
+
+QString TextureFbx::sharedKey() const
+{
     // A texture found nowhere that stores no FileName was read as a procedural map, keyed by its own name,
     // and projects map it by that key still.
     const bool keyedByName = !mFbxTexture->isLookedUpAsNamed() && mFbxTexture->storedFileName().isEmpty();
     const QString stored = keyedByName ? QString() : origFileName();
     const QString name = QFileInfo(stored).fileName();
     if (!name.isEmpty() && !QFileInfo(stored).isDir())
-        return path + QLatin1Char(':') + name;
-    return path + QStringLiteral(":[") + mFbxTexture->name() + QLatin1Char(']');
+        return name;
+    return QLatin1Char('[') + mFbxTexture->name() + QLatin1Char(']');
+}
+
+QStringList TextureFbx::source() const
+{
+    return {mFbxTexture->storedFileName(), mFbxTexture->relativeFileName(), mFbxTexture->fileName()};
 }
 
 QString TextureFbx::uvSet() const
@@ -132,6 +148,8 @@ void TextureFbx::setOrigFileName(const QString& fileName)
     const QString relative = KernelPath::relative(modelFolder, KernelPath::absolute(fileName));
     mFbxTexture->setFileName(fileName);
     mFbxTexture->setRelativeFileName(relative);
+    // Textures given one file read it alike.
+    mKeyRank = 1;
     setFileMapping(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "model/scene/Texture.h"
 
 #include <QSet>
+#include <QStringList>
 
 namespace vx {
 
@@ -23,8 +24,18 @@ public:
     QString shownFileName() const override;
     QString undecodableFileName() const override;
     QString textureId() const override;
-    // The id the texture has once it belongs to the model file at modelFile.
+    // The id the texture has once it belongs to the model file at modelFile: that path, ":" and keyInModel().
     QString textureIdIn(const QString& modelFile) const;
+    // The texture's part of its id: sharedKey(), followed by "/2", "/3"... for the second, third... file of the
+    // model's textures of that key (a file's name holds no "/", a texture's name in brackets ends with "]").
+    QString keyInModel() const;
+    // The key projects store for the texture: the last part of the name the model stores for it, or its
+    // object's name in square brackets where it stores none (or a folder's).
+    QString sharedKey() const;
+    // What the texture reads, as the model names it: its stored names and the file they led to. Textures alike
+    // in it read one file and share one key; those that differ are keyed apart (SceneFbx::keyTexturesApart).
+    QStringList source() const;
+    void setKeyRank(int rank) { mKeyRank = rank; }
     int channels() const override { return 5; }
     QString uvSet() const override;
     double scaleFactor() const override;
@@ -44,6 +55,7 @@ public:
 
 private:
     fbxscene::FileTexture* mFbxTexture;
+    int mKeyRank = 1;
 };
 
 } // namespace vx

@@ -264,12 +264,17 @@ void SceneBuilder::buildTextures(const QString& fbxFolder)
             texture->mLookedUpAsNamed = false;
         }
         if (!texture->mLookedUpAsNamed) {
+            // Messages show the field shown, as stored, with the bytes that are not UTF-8 escaped, never as
+            // the U+FFFD their decoding put in.
+            const char* shownField = stored.isEmpty() ? "RelativeFilename" : "FileName";
             for (const char* child : {"FileName", "RelativeFilename"}) {
-                const QByteArray raw = childBytes(*object->node, child);
-                if (!FileTools::isUtf8(raw)) {
+                QByteArray raw = childBytes(*object->node, child);
+                if (FileTools::isUtf8(raw))
+                    continue;
+                if (texture->mUndecodableFileName.isEmpty())
                     texture->mUndecodableFileName = FileTools::escapedFileName(raw);
-                    break;
-                }
+                if (qstrcmp(child, shownField) == 0)
+                    texture->mShownUndecodable = FileTools::escapedFileName(raw.replace('\\', '/'));
             }
         }
 

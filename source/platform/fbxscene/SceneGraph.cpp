@@ -149,6 +149,8 @@ QString FileTexture::shownFileName() const
 {
     if (mLookedUpAsNamed)
         return mFileName;
+    if (!mShownUndecodable.isEmpty())
+        return mShownUndecodable;
     const QString stored = mStoredFileName.isEmpty() ? mStoredRelativeFileName : mStoredFileName;
     return QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
@@ -162,6 +164,7 @@ void FileTexture::setFileName(const QString& fileName)
     mFileName = fileName;
     mStoredFileName = fileName;
     mUndecodableFileName.clear();
+    mShownUndecodable.clear();
     mLookedUpAsNamed = true;
     mRenamed = true;
 }

@@ -305,7 +305,7 @@ public:
     QString storedFileName() const { return mStoredFileName; }
     // The name messages give the texture: fileName() where the kernel was asked for it; else the name the
     // document stores, its FileName or, where it stores none, its RelativeFilename, read as a Windows
-    // program meant it, never the place it was looked for.
+    // program meant it, never the place it was looked for; its bytes that are not UTF-8 escaped ("\xFF").
     QString shownFileName() const;
     // When no file was found and a stored name is not UTF-8, that name with its other bytes escaped
     // ("\xFF"): Qt decodes file names as UTF-8, so such a name cannot be opened. Empty otherwise.
@@ -349,6 +349,7 @@ private:
     QString mRelativeFileName;
     QString mStoredRelativeFileName;
     QString mUndecodableFileName;
+    QString mShownUndecodable; // shownFileName() where the name shown is not UTF-8
     bool mRenamed = false;
     bool mLookedUpAsNamed = true;
     bool mMediaWithheld = false;

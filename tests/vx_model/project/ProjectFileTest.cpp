@@ -421,7 +421,7 @@ TEST(ProjectFile, NamesReadBackAsSaved)
         auto* file = new GraphicsModelFile(&project);
         file->filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(model));
         project.graphicsModelFilesProp()->addWithoutUndo(file);
-        auto* mapping = new TextureFileMapping(&project, model + QStringLiteral(":") + name);
+        auto* mapping = new TextureFileMapping(&project, model, model + QStringLiteral(":") + name);
         mapping->property<PropertyFilename>(QStringLiteral("mapped_file_name"))
             ->setValueWithoutUndoAndAnnounceChange(GFileName(texture));
         project.textureFiles()->addWithoutUndo(mapping);

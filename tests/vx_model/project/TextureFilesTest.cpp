@@ -1,6 +1,9 @@
 #include "ProjectTestSupport.h"
+#include "RefusedTextures.h"
+#include "TexturedQuad.h"
 #include "UsageEventRecorder.h"
 
+#include "model/project/DataModelReader.h"
 #include "model/project/TextureFileMapping.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
@@ -60,14 +63,92 @@ QStringList mappingEvents(const vxtest::UsageEventRecorder& recorder)
 
 } // namespace
 
-TEST(TextureFiles, IdConstructorSplitsAtLastColon)
+// The id's texture part is what follows the model's path, whatever colons either holds.
+TEST(TextureFiles, IdConstructorSplitsWhereTheModelsNameEnds)
 {
+    const struct
+    {
+        const char* model;
+        const char* texture;
+    } cases[] = {{"/p/m/model.fbx", "wood.png"}, {"/p/m/model.fbx", ":tex.png"}, {"/p/a:b.fbx", "c:d.png"}};
     Project project;
-    TextureFileMapping mapping(&project, QStringLiteral("/p/m/model.fbx:wood.png"));
-    EXPECT_EQ(mapping.modelFileName(), QStringLiteral("/p/m/model.fbx"));
-    EXPECT_EQ(mapping.textureId(), QStringLiteral("/p/m/model.fbx:wood.png"));
+    for (const auto& c : cases) {
+        const QString model = QString::fromUtf8(c.model);
+        const QString id = model + QLatin1Char(':') + QString::fromUtf8(c.texture);
+        TextureFileMapping mapping(&project, model, id);
+        EXPECT_EQ(mapping.modelFileName(), model);
+        EXPECT_EQ(mapping.textureId(), id);
+    }
     TextureFileMapping empty(&project);
     EXPECT_EQ(empty.textureId(), QString());
+}
+
+// Regression: the id of a texture named ":tex.png" was split at its last colon, so its mapping was stored
+// for the model "m.fbx:" and dropped by the next save while the model was not loaded. The mapping made now,
+// and one a project stored that way before, are both kept.
+TEST(TextureFiles, AMappingOfATextureBeginningWithAColonSurvivesASaveWhileItsModelIsNotLoaded)
+{
+    QTemporaryDir temp;
+    vxtest::placeCubeNaming(temp.filePath(QStringLiteral("m")), ":tex.png", ":tex.png");
+    const QString model = temp.filePath(QStringLiteral("m/cube.fbx"));
+    const QString mapped = temp.filePath(QStringLiteral("maps/tex.png"));
+    const QString path = temp.filePath(QStringLiteral("p.vx3d"));
+    Project project;
+    GraphicsModelFile* file = vxtest::addModel(project, model);
+    ASSERT_NE(file, nullptr);
+    Texture* texture = textureNamed(file, QStringLiteral(":tex.png"));
+    ASSERT_NE(texture, nullptr);
+    texture->fileMapping()->setMappedFileName(mapped);
+    // As a project wrote it before, for another texture of the model.
+    auto* before = new TextureFileMapping(&project);
+    before->property<PropertyFilename>(QStringLiteral("model_file_name"))
+        ->setValueWithoutUndoAndAnnounceChange(GFileName(model + QLatin1Char(':')));
+    before->property<PropertyString>(QStringLiteral("texture"))
+        ->setValueWithoutUndoAndAnnounceChange(QStringLiteral("other.png"));
+    project.textureFiles()->addWithoutUndo(before);
+    project.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
+    DataModelWriter().writeToFile(&project);
+
+    const QSharedPointer<Project> read = DataModelReader().readFromFile(path);
+    ASSERT_TRUE(read->graphicsModelFiles(false).isEmpty());
+    read->removeUnusedEntries();
+    DataModelWriter().writeToFile(read.data());
+    const QSharedPointer<Project> again = DataModelReader().readFromFile(path);
+    const TextureFileList* mappings = again->textureFiles();
+    ASSERT_NE(mappings->mappingFor(model + QStringLiteral("::tex.png")), nullptr);
+    EXPECT_EQ(mappings->mappingFor(model + QStringLiteral("::tex.png"))->modelFileName(), model);
+    EXPECT_EQ(mappings->mappingFor(model + QStringLiteral("::tex.png"))->mappedFileName(), mapped);
+    EXPECT_NE(mappings->mappingFor(model + QStringLiteral("::other.png")), nullptr);
+}
+
+// Textures of one model whose stored names end alike but read other files are keyed apart: the first keeps
+// the key projects store, so a mapping a project holds for it stays its own, and the other is read where
+// its model says rather than from that mapping's file.
+TEST(TextureFiles, AMappingOfAKeyTexturesShareIsTheFirstTexturesOnly)
+{
+    QTemporaryDir temp;
+    const QString model = temp.filePath(QStringLiteral("m/model.fbx"));
+    vxtest::writeTexturedQuad(model, {{"body", "C:\\art\\body\\diffuse.png", {}, "DiffuseColor"},
+                                      {"head", "head/diffuse.png", {}, "EmissiveColor"},
+                                      {"again", "head/diffuse.png", {}, "SpecularColor"}});
+    touch(temp.filePath(QStringLiteral("m/head/diffuse.png")));
+    const QString chosen = temp.filePath(QStringLiteral("chosen/body.png"));
+    Project project;
+    auto* saved = new TextureFileMapping(&project, model, model + QStringLiteral(":diffuse.png"));
+    saved->setMappedFileName(chosen);
+    project.textureFiles()->addWithoutUndo(saved);
+
+    GraphicsModelFile* file = vxtest::addModel(project, model);
+    ASSERT_NE(file, nullptr);
+    const QList<Texture*> textures = file->scene()->allTextures();
+    ASSERT_EQ(textures.size(), 3);
+    EXPECT_EQ(textures.at(0)->textureId(), model + QStringLiteral(":diffuse.png"));
+    EXPECT_EQ(textures.at(0)->fileMapping(), saved);
+    EXPECT_EQ(textures.at(0)->fileName(false), chosen);
+    EXPECT_EQ(textures.at(1)->textureId(), model + QStringLiteral(":diffuse.png/2"));
+    EXPECT_EQ(textures.at(1)->fileName(false), temp.filePath(QStringLiteral("m/head/diffuse.png")));
+    // Textures that name one file alike share its key and its mapping.
+    EXPECT_EQ(textures.at(2)->fileMapping(), textures.at(1)->fileMapping());
 }
 
 // The spider's textures store absolute Windows paths; copies in a temporary tree are found beside the
@@ -194,8 +275,8 @@ TEST(TextureFiles, ExistingMappingIsUsedWithoutSearch)
     copyTo(vxtest::dataPath(kSpider + QStringLiteral("spider.fbx")), temp.filePath(QStringLiteral("spider.fbx")));
     copyTo(vxtest::dataPath(kSpider + QStringLiteral("drkwood2.jpg")), temp.filePath(QStringLiteral("drkwood2.jpg")));
     Project project;
-    auto* saved = new TextureFileMapping(&project,
-                                         temp.filePath(QStringLiteral("spider.fbx")) + QStringLiteral(":drkwood2.jpg"));
+    const QString model = temp.filePath(QStringLiteral("spider.fbx"));
+    auto* saved = new TextureFileMapping(&project, model, model + QStringLiteral(":drkwood2.jpg"));
     saved->setMappedFileName(temp.filePath(QStringLiteral("gone/drkwood2.jpg")));
     project.textureFiles()->addWithoutUndo(saved);
     GraphicsModelFile* file = vxtest::addModel(project, temp.filePath(QStringLiteral("spider.fbx")));
@@ -246,7 +327,7 @@ TEST(TextureFiles, TrackMappingReportsOnlyFilesNearTheModel)
     for (const auto& [path, reported] : cases) {
         vxtest::UsageEventRecorder recorder;
         Project project;
-        TextureFileMapping mapping(&project, QStringLiteral("/p/m/model.fbx:a.png"));
+        TextureFileMapping mapping(&project, QStringLiteral("/p/m/model.fbx"), QStringLiteral("/p/m/model.fbx:a.png"));
         mapping.setMappedFileName(path);
         EXPECT_EQ(mapping.mappedFileName(), path);
         EXPECT_EQ(mappingEvents(recorder).size(), reported ? 1 : 0) << path.toStdString();
@@ -398,7 +479,7 @@ TEST(TextureFiles, MappingsAreFoundAsModelsComeAndGoWithOneIndexOfTheList)
     expectFound(again, "redone");
     expectFound(again->clone().data(), "cloned when redone");
     // A project file may list an id twice: the later mapping wins.
-    auto* twice = new TextureFileMapping(&project, list->at(0)->textureId());
+    auto* twice = new TextureFileMapping(&project, list->at(0)->modelFileName(), list->at(0)->textureId());
     project.textureFiles()->addWithoutUndo(twice);
     expectFound(files.first()->clone().data(), "listed twice");
 }
