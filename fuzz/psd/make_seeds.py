@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the PSD fuzzer: small flattened documents of each kind the reader takes.
+"""Writes the seed corpus of the PSD fuzzer: small documents of each kind the reader takes, flattened or
+with the layer count that says the merged image is matted (in the layer info, or in a 16-bit tagged block).
 Run from this folder: python3 make_seeds.py"""
 import struct
 
@@ -21,7 +22,7 @@ def packbits(row):
     return bytes(out)
 
 
-def document(mode, depth, channels, packed):
+def document(mode, depth, channels, packed, layers=b''):
     sample = depth // 8
     planes = []
     for c in range(channels):
@@ -34,7 +35,7 @@ def document(mode, depth, channels, packed):
             rows.append(bytes(row))
         planes.append(rows)
     out = struct.pack('>4sH6sHIIHH', b'8BPS', 1, b'\0' * 6, channels, H, W, depth, mode)
-    out += struct.pack('>I', 0) + struct.pack('>I', 0) + struct.pack('>I', 0)
+    out += struct.pack('>I', 0) + struct.pack('>I', 0) + struct.pack('>I', len(layers)) + layers
     out += struct.pack('>H', 1 if packed else 0)
     if not packed:
         return out + b''.join(r for p in planes for r in p)
@@ -42,12 +43,24 @@ def document(mode, depth, channels, packed):
     return out + b''.join(struct.pack('>H', len(r)) for r in rows) + b''.join(rows)
 
 
+def section(body):
+    return struct.pack('>I', len(body)) + body
+
+
+# Layer info holding only its count (negative: transparent layers), then an empty global layer mask info.
+MATTED_LAYERS = section(struct.pack('>h', -1)) + section(b'')
+# A 16-bit document's layer info is empty; its count is in an 'Lr16' block after another tagged block.
+MATTED_LR16 = section(b'') + section(b'') + b'8BIMlnsr' + section(b'bgnd') + b'8BIMLr16' + section(
+    struct.pack('>h', -1) + b'\0\0')
+
 SEEDS = {
     'rgb8_raw.psd': document(3, 8, 3, False),
     'rgba8_packbits.psd': document(3, 8, 4, True),
     'rgba16_raw.psd': document(3, 16, 4, False),
     'grey8_alpha_packbits.psd': document(1, 8, 2, True),
     'rgb8_extra_channel_packbits.psd': document(3, 8, 5, True),
+    'rgba8_matted_layers_packbits.psd': document(3, 8, 4, True, MATTED_LAYERS),
+    'rgba16_matted_lr16_raw.psd': document(3, 16, 4, False, MATTED_LR16),
 }
 
 if __name__ == '__main__':

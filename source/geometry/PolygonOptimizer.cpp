@@ -2,10 +2,8 @@
 
 #include "geometry/LineHelper.h"
 #include "geometry/PolygonRing.h"
-#include "geometry/TracerError.h"
 #include "geometry/Triangle.h"
 
-#include <QCoreApplication>
 #include <QLineF>
 #include <QRectF>
 
@@ -17,10 +15,17 @@ namespace vx {
 
 namespace {
 
-void checkOrientation(const OptimizablePolygon& op, bool wasClockwise, const char* message)
+// Runs one stage of the reduction. A stage that turns the polygon round (its area not 0, its
+// orientation not the input's) is undone: a valid outline, a one-pixel L-shaped hole among them, can
+// lose its last vertices to a corner whose integer position lies off both edges, and the polygon then
+// goes round the other way. The stage's input is kept, as it still covers what the outline covered.
+template <typename Stage>
+void runKeepingOrientation(OptimizablePolygon& op, bool wasClockwise, Stage stage)
 {
+    const GPolygon input = op.polygon();
+    stage();
     if (op.area() != 0.0f && op.isClockwise() != wasClockwise)
-        throw TracerError(QCoreApplication::translate("PolygonOptimizer", message));
+        op = OptimizablePolygon(input);
 }
 
 // Repeats a pass until it removes no point.
@@ -140,22 +145,17 @@ GPolygon PolygonOptimizer::runStages(const GPolygon& polygon, const QSize& image
     OptimizablePolygon op(polygon);
     const bool wasClockwise = op.isClockwise();
     if (removePixelSteps)
-        passes.removePixelSteps(op);
-
-    repeatUntilStable(op, [&] { passes.removeInnerVertices(op, lvl); });
-    checkOrientation(
-        op, wasClockwise,
-        QT_TRANSLATE_NOOP("PolygonOptimizer", "Polygon orientation changed while removing inner vertices"));
-    repeatUntilStable(op, [&] { passes.simplifyConvexSegments(op, imageSize, lvl); });
-    checkOrientation(
-        op, wasClockwise,
-        QT_TRANSLATE_NOOP("PolygonOptimizer", "Polygon orientation changed while simplifying convex segments"));
-    repeatUntilStable(op, [&] {
-        passes.removeInnerVertices(op, lvl);
-        passes.simplifyConvexSegments(op, imageSize, lvl);
+        runKeepingOrientation(op, wasClockwise, [&] { passes.removePixelSteps(op); });
+    runKeepingOrientation(op, wasClockwise,
+                          [&] { repeatUntilStable(op, [&] { passes.removeInnerVertices(op, lvl); }); });
+    runKeepingOrientation(op, wasClockwise,
+                          [&] { repeatUntilStable(op, [&] { passes.simplifyConvexSegments(op, imageSize, lvl); }); });
+    runKeepingOrientation(op, wasClockwise, [&] {
+        repeatUntilStable(op, [&] {
+            passes.removeInnerVertices(op, lvl);
+            passes.simplifyConvexSegments(op, imageSize, lvl);
+        });
     });
-    checkOrientation(op, wasClockwise,
-                     QT_TRANSLATE_NOOP("PolygonOptimizer", "Polygon orientation changed in final optimization loop"));
 
     // Degenerate polygons always go; a hole goes when it is small for its vertex count, since each of
     // its vertices may cost up to `level` of material in later steps anyway.

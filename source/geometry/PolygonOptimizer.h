@@ -29,7 +29,7 @@ public:
     PolygonOptimizer() = default;
 
     // The reduced polygon; empty when it collapses, or for a hole smaller than level x (points + 2).
-    // Throws TracerError when a stage flips the polygon's orientation.
+    // A stage that would turn the polygon round is undone: the polygon keeps its orientation.
     virtual GPolygon reduceVertices(const GPolygon& polygon, const QSize& imageSize, int level, bool removePixelSteps);
     virtual ~PolygonOptimizer() = default;
 

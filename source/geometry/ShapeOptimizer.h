@@ -20,8 +20,8 @@ public:
     explicit ShapeOptimizer(const ShapeList& shapes, const IAbortCheck* abortCheck = nullptr);
 
     // The simplification loop; `level` is the largest area (square pixels) one change of a vertex
-    // reduction may add. Below 1 nothing is closed and only pixel steps are cut. Passes TracerError
-    // and Clipper's exceptions on.
+    // reduction may add. Below 1 nothing is closed and only pixel steps are cut. Passes Clipper's
+    // exceptions on.
     void reduceAndMerge(int level);
     // One vertex reduction over all outlines; pixel steps are cut in the first one only.
     void reduceVertices(int level);

@@ -3,6 +3,9 @@
 #include "qel_tools/image/ImageLoader.h"
 #include "qel_tools/image/PsdCodec.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -31,8 +34,10 @@ QByteArray packRow(const QByteArray& row)
     return out;
 }
 
-// A flattened document: channel planes given as rows of samples (1 or 2 bytes each).
-QByteArray makePsd(int width, int height, int mode, int depth, const QList<QByteArray>& planes, bool packBits)
+// A document's merged image: channel planes given as rows of samples (1 or 2 bytes each), after the
+// body of the layer and mask information section (empty for a flattened document).
+QByteArray makePsd(int width, int height, int mode, int depth, const QList<QByteArray>& planes, bool packBits,
+                   const QByteArray& layers = {})
 {
     QByteArray out("8BPS");
     appendBig(out, 1, 2);
@@ -45,7 +50,8 @@ QByteArray makePsd(int width, int height, int mode, int depth, const QList<QByte
     appendBig(out, 0, 4); // colour mode data
     appendBig(out, 4, 4); // image resources, with 4 bytes that must be skipped
     out.append("junk");
-    appendBig(out, 0, 4); // layers
+    appendBig(out, quint32(layers.size()), 4);
+    out.append(layers);
     appendBig(out, packBits ? 1 : 0, 2);
     const int rowBytes = width * depth / 8;
     if (!packBits) {
@@ -221,15 +227,16 @@ TEST_P(PsdFile, ReadsThroughTheLoader)
     EXPECT_EQ(details.fileFormat, QStringLiteral("psd"));
     EXPECT_EQ(image.size(), QSize(GetParam().width, GetParam().height));
     EXPECT_EQ(image.format(), GetParam().alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    // The same composite without un-matting: every pixel differs only as the un-matte says.
+    // Both documents are flattened (no layers): their colours are read as stored, the decal's fourth
+    // channel as its alpha.
     UilImage raw;
-    ASSERT_TRUE(PsdCodec::decode(imagetest::fileBytes(path), raw));
-    QImage matted = uilImageToQImage(raw);
-    PsdCodec::unmatteFromWhite(matted);
-    EXPECT_EQ(imagetest::pixels(image), imagetest::pixels(matted));
+    bool matted = true;
+    ASSERT_TRUE(PsdCodec::decode(imagetest::fileBytes(path), raw, &matted));
+    EXPECT_FALSE(matted);
+    EXPECT_EQ(imagetest::pixels(image), imagetest::pixels(uilImageToQImage(raw)));
     if (GetParam().alpha) {
-        // Stored as (212, 74, 105) at alpha 156: green un-mattes to -25 and is clamped to 0.
-        EXPECT_EQ(image.pixel(32, 16), qRgba(184, 0, 9, 156));
+        EXPECT_EQ(image.pixel(32, 15), qRgba(117, 41, 58, 162));
+        EXPECT_EQ(image.pixel(32, 16), qRgba(212, 74, 105, 156));
         EXPECT_EQ(image.pixel(0, 0), qRgba(20, 20, 20, 255));
     }
     const QByteArray bytes = imagetest::fileBytes(path);
@@ -242,5 +249,95 @@ TEST_P(PsdFile, ReadsThroughTheLoader)
 INSTANTIATE_TEST_SUITE_P(Fixtures, PsdFile,
                          ::testing::Values(PsdFixture{"crate_rgb.psd", 64, 64, false},
                                            PsdFixture{"decal_rgba_rle.psd", 64, 32, true}));
+
+QByteArray lengthPrefixed(const QByteArray& body)
+{
+    QByteArray out;
+    appendBig(out, quint32(body.size()), 4);
+    return out + body;
+}
+
+QByteArray layerCount(int count)
+{
+    QByteArray out;
+    appendBig(out, quint32(count) & 0xffff, 2);
+    return out;
+}
+
+QByteArray taggedBlock(const char* key, const QByteArray& data)
+{
+    return QByteArray("8BIM") + key + lengthPrefixed(data);
+}
+
+struct LayerCase
+{
+    const char* name;
+    int depth;
+    int channels;
+    QByteArray layers; // the body of the layer and mask information section
+    bool decodes;
+    bool matted;
+};
+
+// Photoshop stores the merged image of a document with transparent layers matted against white, and says
+// so by a negative layer count: only then does the reader un-matte. A flattened document keeps its
+// colours as stored, its extra channel as alpha.
+TEST(PsdCodec, UnmattesOnlyWhereTheLayerCountIsNegative)
+{
+    const QByteArray noGlobalMask = lengthPrefixed({});
+    const LayerCase cases[] = {
+        {"flattened", 8, 4, {}, true, false},
+        {"transparent layers", 8, 4, lengthPrefixed(layerCount(-2) + "records") + noGlobalMask, true, true},
+        {"a background layer", 8, 4, lengthPrefixed(layerCount(3)) + noGlobalMask, true, false},
+        {"no layer info", 8, 4, lengthPrefixed({}) + noGlobalMask, true, false},
+        {"transparent layers without an extra channel", 8, 3, lengthPrefixed(layerCount(-1)), true, false},
+        // 16-bit documents keep their layer info in a tagged block after the global layer mask info.
+        {"16-bit transparent layers", 16, 4,
+         lengthPrefixed({}) + lengthPrefixed("mask") + taggedBlock("lnsr", "bgnd")
+             + taggedBlock("Lr16", layerCount(-1) + "records"),
+         true, true},
+        {"16-bit background layer", 16, 4, lengthPrefixed({}) + noGlobalMask + taggedBlock("Lr16", layerCount(1)), true,
+         false},
+        {"an 'Lr32' block", 16, 4, lengthPrefixed({}) + noGlobalMask + taggedBlock("Lr32", layerCount(-1)), true, true},
+        {"padding after the blocks", 16, 4, lengthPrefixed({}) + noGlobalMask + QByteArray(14, '\0'), true, false},
+        {"layer info beyond its section", 8, 4, QByteArray::fromHex("00000009") + layerCount(-1), false, false},
+        {"layer count cut short", 8, 4, lengthPrefixed("\xff"), false, false},
+        {"global mask beyond its section", 8, 4, lengthPrefixed({}) + QByteArray::fromHex("00000001"), false, false},
+        {"tagged block beyond its section", 16, 4,
+         lengthPrefixed({}) + noGlobalMask + "8BIMLr16" + QByteArray::fromHex("00000004") + layerCount(-1), false,
+         false},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const LayerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One pixel of red 128 and green 255 at alpha 128 (the high bytes of 16-bit samples).
+        const char samples[] = {'\x80', '\xff', '\x00', '\x80'};
+        QList<QByteArray> planes;
+        for (int channel = 0; channel < c.channels; ++channel)
+            planes.append(QByteArray(c.depth / 8, samples[channel]));
+        const QByteArray bytes = makePsd(1, 1, 3, c.depth, planes, true, c.layers);
+        UilImage image;
+        bool matted = !c.matted;
+        ASSERT_EQ(PsdCodec::decode(bytes, image, &matted), c.decodes);
+        if (!c.decodes)
+            continue;
+        EXPECT_EQ(matted, c.matted);
+        for (int size = 0; size < bytes.size(); ++size) {
+            UilImage cut;
+            EXPECT_FALSE(PsdCodec::decode(bytes.left(size), cut)) << size;
+        }
+        // The loader un-mattes what is matted: red 128 at alpha 128 was 1, green 255 stays.
+        const QString path = dir.filePath(QStringLiteral("layers.psd"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+        file.close();
+        const QImage read = ImageLoader::instance()->read(path, ReadOptions(), nullptr);
+        const QRgb expected = c.channels == 3 ? qRgb(128, 255, 0)
+                              : c.matted      ? qRgba(1, 255, 0, 128)
+                                              : qRgba(128, 255, 0, 128);
+        EXPECT_EQ(read.pixel(0, 0), expected);
+    }
+}
 
 } // namespace

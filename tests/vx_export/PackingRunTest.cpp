@@ -37,6 +37,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -424,6 +425,29 @@ TEST(PackingRun, RunOverAnEarlierRunOfAllFixturesLeavesEveryModelTexelExact)
     // Nothing of the staging is left, and the first run's outputs are gone.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({QStringLiteral("textures")}));
+}
+
+// The decal of the PSD model is a flattened document with a fourth channel: its colours are stored as
+// they are, not matted against white, and reach the atlas so. Its texel (32, 15) holds (117, 41, 58) at
+// alpha 162 (un-matted from white it became (37, 0, 0)).
+TEST(PackingRun, FlattenedPsdReachesTheAtlasWithItsColoursAsStored)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(runPacking({vxtest::fixtureModel(QStringLiteral("blender_psd_texture"))}, dir, 1024, false));
+    const QRgb stored = qRgba(117, 41, 58, 162);
+    QStringList atlases;
+    for (const QString& name : checkOutputs(dir, 1024)) {
+        const QImage atlas =
+            QImage(dir.filePath(QStringLiteral("textures/") + name)).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < atlas.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(atlas.constScanLine(y));
+            if (std::find(line, line + atlas.width(), stored) != line + atlas.width()) {
+                atlases.append(name);
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(atlases.size(), 1) << checkOutputs(dir, 1024).join(QLatin1Char(' ')).toStdString();
 }
 
 // Models packed together share sheets; each saved model names its own textures and only its own UVs

@@ -1,6 +1,5 @@
 #include "geometry/PolygonOptimizer.h"
 #include "geometry/OutlineTracer.h"
-#include "geometry/TracerError.h"
 
 #include "Coverage.h"
 #include "GeometryPrinters.h"
@@ -52,6 +51,18 @@ TEST(PolygonOptimizer, ReducesSmallPolygons)
         {"bevel below the level becomes a corner", bevel, {20, 20}, 3, false, box10},
         {"bevel at the level stays", bevel, {20, 20}, 2, false, bevel},
         {"corner outside the image keeps the bevel", bevel, {9, 20}, 1000, false, bevel},
+        // The pixel stage cuts two corners of a one-pixel L-shaped hole; the convex stage would then turn
+        // it clockwise and is undone.
+        {"stage turning a hole round is undone",
+         {{1, 0}, {0, 0}, {0, 21}, {36, 21}, {36, 20}, {1, 20}},
+         {64, 64},
+         1,
+         true,
+         {{1, 20}, {1, 0}, {0, 21}, {36, 20}}},
+        // Self-crossing holes of small net area, which one change would turn clockwise: the stages that
+        // would are undone, and the small holes go.
+        {"self-crossing hole (inner stage)", {{1, 2}, {0, 2}, {1, 4}, {2, 5}, {0, 1}}, {10, 10}, 10, false, {}},
+        {"self-crossing hole (convex stage)", {{0, 4}, {2, 9}, {1, 8}, {8, 7}, {1, 6}}, {10, 10}, 10, false, {}},
         {"concave notch is filled",
          {{0, 0}, {10, 0}, {10, 10}, {6, 10}, {5, 9}, {4, 10}, {0, 10}},
          {20, 20},
@@ -66,25 +77,51 @@ TEST(PolygonOptimizer, ReducesSmallPolygons)
     }
 }
 
-// Self-crossing counter-clockwise polygons of small net area: raising the area by one change is enough
-// to turn them clockwise, which a reduction must never do to a hole.
-TEST(PolygonOptimizer, ReportsAPolygonWhoseOrientationFlips)
+// A hole one pixel wide shaped as an L, as the tracer gives it (counter-clockwise), from each of its
+// corners, and the same outline as an outer one: the reduction keeps its orientation, gains no vertex
+// and crosses none of its own edges, and an outer outline keeps every sample it covered while a hole
+// gives up none of the material around it. Started at (1, 0), the convex stage once turned the hole
+// clockwise and failed the run.
+TEST(PolygonOptimizer, LShapedOutlineIsReducedFromEachCorner)
 {
-    struct FlipCase
-    {
-        GPolygon polygon;
-        const char* message;
-    };
-    const FlipCase cases[] = {
-        {{{1, 2}, {0, 2}, {1, 4}, {2, 5}, {0, 1}}, "Polygon orientation changed while removing inner vertices"},
-        {{{0, 4}, {2, 9}, {1, 8}, {8, 7}, {1, 6}}, "Polygon orientation changed while simplifying convex segments"},
-    };
-    for (const FlipCase& c : cases) {
-        try {
-            PolygonOptimizer().reduceVertices(c.polygon, QSize(10, 10), 10, false);
-            ADD_FAILURE() << "no error for " << text(c.polygon);
-        } catch (const TracerError& e) {
-            EXPECT_EQ(e.toString(), QString::fromLatin1(c.message));
+    const GPolygon lHole{{1, 0}, {0, 0}, {0, 21}, {36, 21}, {36, 20}, {1, 20}};
+    const QSize image(64, 64);
+    const GPolygon frame{{0, 0}, {64, 0}, {64, 64}, {0, 64}};
+    QList<GPolygon> inputs; // each start, at the image's corner and inside it, as a hole and as an outer outline
+    for (const QPoint offset : {QPoint(0, 0), QPoint(5, 7)}) {
+        for (qsizetype start = 0; start < lHole.size(); ++start) {
+            GPolygon input;
+            for (qsizetype i = 0; i < lHole.size(); ++i)
+                input << lHole[(start + i) % lHole.size()] + offset;
+            inputs << input << GPolygon(QList<QPoint>(input.crbegin(), input.crend()));
+        }
+    }
+    for (const GPolygon& input : inputs) {
+        const bool hole = !input.isClockwise();
+        // The material of the outline alone, or of the image around the hole; `closed` counts its outline.
+        const auto material = [&](const GPolygon& outline, bool closed) {
+            return [&, closed](qint64 x, qint64 y) {
+                return hole ? coverage::isMaterial(frame, {outline}, x, y, closed)
+                            : coverage::isMaterial(outline, {}, x, y, closed);
+            };
+        };
+        for (const auto& [level, pixelSteps] : {std::pair(10, true), std::pair(10, false), std::pair(1, true)}) {
+            const std::string where = text(input) + " level " + std::to_string(level)
+                                      + (pixelSteps ? " with pixel steps" : "");
+            GPolygon reduced;
+            ASSERT_NO_THROW(reduced = PolygonOptimizer().reduceVertices(input, image, level, pixelSteps)) << where;
+            ASSERT_LE(reduced.size(), input.size()) << where;
+            if (reduced.isEmpty()) {
+                EXPECT_TRUE(hole) << where; // only a hole small for its vertex count may go
+                continue;
+            }
+            EXPECT_NE(reduced.areaTimes2(), 0) << where << " became " << text(reduced);
+            EXPECT_EQ(reduced.isClockwise(), !hole) << where << " became " << text(reduced);
+            EXPECT_FALSE(reduced.isSelfIntersecting()) << where << " became " << text(reduced);
+            EXPECT_EQ(coverage::firstLostSample(image.width(), image.height(), material(input, false),
+                                                material(reduced, true)),
+                      QPoint(-1, -1))
+                << where << " became " << text(reduced);
         }
     }
 }

@@ -19,7 +19,8 @@ QImage PSDLoaderPlugin::read(const QString& fileName, const ReadOptions&, FileDe
     const QByteArray bytes = readImageFile(fileName, QStringLiteral("Failed to open psd file: ")
                                                          + TerminalText::shownName(fileName));
     UilImage decoded;
-    if (!PsdCodec::decode(bytes, decoded))
+    bool matted = false;
+    if (!PsdCodec::decode(bytes, decoded, &matted))
         throw Error(QStringLiteral("Failed to decode psd file: ") + TerminalText::shownName(fileName));
     QImage image;
     try {
@@ -27,7 +28,8 @@ QImage PSDLoaderPlugin::read(const QString& fileName, const ReadOptions&, FileDe
     } catch (const Error&) {
         throw Error(QStringLiteral("Out of memory while loading psd file: ") + TerminalText::shownName(fileName));
     }
-    PsdCodec::unmatteFromWhite(image);
+    if (matted)
+        PsdCodec::unmatteFromWhite(image);
     details.fileFormat = QStringLiteral("psd");
     return image;
 }

@@ -14,9 +14,16 @@ namespace {
 class Reader
 {
 public:
+    Reader() = default;
+
     explicit Reader(const QByteArray& bytes)
-        : mData(reinterpret_cast<const unsigned char*>(bytes.constData()))
-        , mSize(bytes.size())
+        : Reader(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size())
+    {
+    }
+
+    Reader(const unsigned char* data, int64_t size)
+        : mData(data)
+        , mSize(size)
     {
     }
 
@@ -50,9 +57,20 @@ public:
         return read(4, length) && skip(length);
     }
 
+    // A section introduced by its 32-bit length, as a reader of its own; the reader moves past it.
+    bool takeSection(Reader& section)
+    {
+        uint32_t length = 0;
+        if (!read(4, length) || !has(length))
+            return false;
+        section = Reader(mData + mPos, length);
+        mPos += length;
+        return true;
+    }
+
 private:
-    const unsigned char* mData;
-    int64_t mSize;
+    const unsigned char* mData = nullptr;
+    int64_t mSize = 0;
     int64_t mPos = 0;
 };
 
@@ -90,9 +108,49 @@ bool unpackRow(const unsigned char* in, int64_t inSize, unsigned char* out, int6
     return o == outSize;
 }
 
+// The layer count of the layer and mask information section, 0 when the file has no layers. 8-bit
+// documents keep it in the layer info; 16- and 32-bit documents written by Photoshop leave that empty
+// and keep their layer info in an 'Lr16' or 'Lr32' tagged block after the global layer mask info. Each
+// length must lie within its section; false when one does not.
+bool readLayerCount(Reader section, int& count)
+{
+    count = 0;
+    if (section.remaining() == 0)
+        return true;
+    Reader layerInfo;
+    if (!section.takeSection(layerInfo))
+        return false;
+    const auto readCount = [&count](Reader& info) {
+        uint32_t value = 0;
+        if (!info.read(2, value))
+            return false;
+        count = int(int16_t(uint16_t(value)));
+        return true;
+    };
+    if (layerInfo.remaining() > 0)
+        return readCount(layerInfo);
+    Reader globalMask;
+    if (section.remaining() > 0 && !section.takeSection(globalMask))
+        return false;
+    // Tagged blocks: signature '8BIM' or '8B64', key, data length; padding after them is not a block.
+    while (section.remaining() >= 12) {
+        uint32_t signature = 0, key = 0;
+        section.read(4, signature);
+        if (signature != 0x3842494d /* "8BIM" */ && signature != 0x38423634 /* "8B64" */)
+            return true;
+        section.read(4, key);
+        Reader data;
+        if (!section.takeSection(data))
+            return false;
+        if (key == 0x4c723136 /* "Lr16" */ || key == 0x4c723332 /* "Lr32" */)
+            return data.remaining() == 0 || readCount(data);
+    }
+    return true;
+}
+
 } // namespace
 
-bool PsdCodec::decode(const QByteArray& bytes, UilImage& image)
+bool PsdCodec::decode(const QByteArray& bytes, UilImage& image, bool* mattedWithWhite)
 {
     Reader in(bytes);
     uint32_t signature = 0, version = 0, channels = 0, height = 0, width = 0, depth = 0, mode = 0;
@@ -110,7 +168,10 @@ bool PsdCodec::decode(const QByteArray& bytes, UilImage& image)
     const uint32_t usedChannels = colorChannels + (alpha ? 1 : 0);
 
     uint32_t compression = 0;
-    if (!in.skipSection() || !in.skipSection() || !in.skipSection() || !in.read(2, compression))
+    Reader layers;
+    int layerCount = 0;
+    if (!in.skipSection() || !in.skipSection() || !in.takeSection(layers) || !readLayerCount(layers, layerCount)
+        || !in.read(2, compression))
         return false;
     if (compression != 0 && compression != 1)
         return false;
@@ -174,6 +235,8 @@ bool PsdCodec::decode(const QByteArray& bytes, UilImage& image)
         const uint32_t a = alphaPlane ? alphaPlane[i] : 0xff;
         image.pixels[i] = (a << 24) | (uint32_t(red[i]) << 16) | (uint32_t(green[i]) << 8) | blue[i];
     }
+    if (mattedWithWhite)
+        *mattedWithWhite = alpha && layerCount < 0;
     return true;
 }
 
