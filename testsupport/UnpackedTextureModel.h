@@ -71,13 +71,15 @@ inline QString writeUnpackedTextureModel(const QString& folder, UnpackedTexture 
     QByteArray uvs;
     for (int i = 0; i < 4; ++i) {
         const QByteArray separator = i == 0 ? "" : ",";
-        const QByteArray x = QByteArray::number(i % 2);
-        const QByteArray z = QByteArray::number(i / 2);
+        const int column = i % 2;
+        const int row = i / 2;
+        const QByteArray x = QByteArray::number(column);
+        const QByteArray z = QByteArray::number(row);
         vertices += separator + x + ",0," + z + "," + x + ".5,0," + z + "," + x + ",0," + z + ".5";
         indices += separator + QByteArray::number(3 * i) + "," + QByteArray::number(3 * i + 1) + ","
                    + QByteArray::number(-(3 * i + 2) - 1);
-        const double u = 0.15 + 0.5 * (i % 2);
-        const double v = 0.15 + 0.5 * (i / 2);
+        const double u = 0.15 + 0.5 * column;
+        const double v = 0.15 + 0.5 * row;
         uvs += separator + QByteArray::number(u) + "," + QByteArray::number(v) + "," + QByteArray::number(u + 0.34)
                + "," + QByteArray::number(v) + "," + QByteArray::number(u) + "," + QByteArray::number(v + 0.34);
     }

@@ -10,8 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -87,7 +86,7 @@ TEST_P(UnpackedTextureRun, EveryNamedTextureReadsTheInputTexelsThroughTheSavedUv
 
     const QHash<QString, QImage> sourceImages = texturesOf(source.data());
     const QHash<QString, QImage> savedImages = texturesOf(saved.data());
-    ASSERT_EQ(QStringList(savedImages.keys()).size(), sourceImages.size());
+    ASSERT_EQ(savedImages.size(), sourceImages.size());
     for (auto it = sourceImages.cbegin(); it != sourceImages.cend(); ++it) {
         const QImage& was = it.value();
         const QImage is = savedImages.value(it.key());
