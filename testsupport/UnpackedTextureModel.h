@@ -14,10 +14,13 @@ namespace vxtest {
 
 enum class UnpackedTexture
 {
-    UnderProceduralMap,     // emissive.png under a procedural map on EmissiveColor
-    OnUnreadProperty,       // other.png on SomeUnreadProp
-    InsideLayeredTexture,   // emissive.png inside a layered texture on EmissiveColor
-    DiffuseOnUnreadProperty // the DiffuseColor bitmap itself on SomeUnreadProp too: nothing unpacked
+    UnderProceduralMap,      // emissive.png under a procedural map on EmissiveColor
+    OnUnreadProperty,        // other.png on SomeUnreadProp
+    InsideLayeredTexture,    // emissive.png inside a layered texture on EmissiveColor
+    DiffuseOnUnreadProperty, // the DiffuseColor bitmap itself on SomeUnreadProp too: nothing unpacked
+    // As UnderProceduralMap on two triangles; the other two on a material "plain" of the same DiffuseColor
+    // bitmap alone
+    SharedWithProceduralMaterial
 };
 
 // Every texel of its own colour; `seed` tells the images apart.
@@ -46,8 +49,19 @@ inline QString writeUnpackedTextureModel(const QString& folder, UnpackedTexture 
     };
     QByteArray objects = texture(400, "diffuse", "diffuse.png");
     QByteArray connections = "\tC: \"OP\",400,300, \"DiffuseColor\"\n";
+    const bool shared = kind == UnpackedTexture::SharedWithProceduralMaterial;
+    QByteArray materials =
+        "\t\t\tMappingInformationType: \"AllSame\"\n\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
+        "\t\t\tMaterials: *1 {\n\t\t\t\ta: 0\n\t\t\t}\n";
+    if (shared) {
+        objects += "\tMaterial: 301, \"Material::plain\", \"\" {\n\t\tVersion: 102\n\t\tShadingModel: \"phong\"\n\t}\n";
+        connections += "\tC: \"OO\",301,100\n\tC: \"OP\",400,301, \"DiffuseColor\"\n";
+        materials = "\t\t\tMappingInformationType: \"ByPolygon\"\n\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
+                    "\t\t\tMaterials: *4 {\n\t\t\t\ta: 0,0,1,1\n\t\t\t}\n";
+    }
     switch (kind) {
     case UnpackedTexture::UnderProceduralMap:
+    case UnpackedTexture::SharedWithProceduralMaterial:
         objects += "\tProceduralTexture: 500, \"ProceduralTexture::tweak\", \"\" {\n\t}\n"
                    + texture(401, "emissive", "emissive.png");
         connections += "\tC: \"OP\",500,300, \"EmissiveColor\"\n\tC: \"OP\",401,500, \"Map\"\n";
@@ -95,9 +109,9 @@ inline QString writeUnpackedTextureModel(const QString& folder, UnpackedTexture 
           "\t\t\tReferenceInformationType: \"Direct\"\n\t\t\tUV: *24 {\n\t\t\t\ta: "
         + uvs
         + "\n\t\t\t}\n\t\t}\n"
-          "\t\tLayerElementMaterial: 0 {\n\t\t\tVersion: 101\n\t\t\tMappingInformationType: \"AllSame\"\n"
-          "\t\t\tReferenceInformationType: \"IndexToDirect\"\n\t\t\tMaterials: *1 {\n\t\t\t\ta: 0\n"
-          "\t\t\t}\n\t\t}\n"
+          "\t\tLayerElementMaterial: 0 {\n\t\t\tVersion: 101\n"
+        + materials
+        + "\t\t}\n"
           "\t\tLayer: 0 {\n\t\t\tVersion: 100\n"
           "\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementUV\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n"
           "\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementMaterial\"\n\t\t\t\tTypedIndex: 0\n"

@@ -114,6 +114,8 @@ const UnpackedCase kCases[] = {
     {"TextureOnAPropertyNoTypeReads", vxtest::UnpackedTexture::OnUnreadProperty, false},
     {"BitmapInsideALayeredTexture", vxtest::UnpackedTexture::InsideLayeredTexture, false},
     {"PackedBitmapOnAPropertyNoTypeReadsToo", vxtest::UnpackedTexture::DiffuseOnUnreadProperty, true},
+    // The bitmap shared with a material that packs stays too: packed, it would be renamed to the atlas.
+    {"BitmapSharedWithAMaterialUnderAProceduralMap", vxtest::UnpackedTexture::SharedWithProceduralMaterial, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnpackedTextureRun, ::testing::ValuesIn(kCases),
