@@ -764,8 +764,8 @@ void Exporter::exportRemainingTextures()
             if (!path.isEmpty())
                 texture->setOrigFileName(path);
         }
-        // Textures inside layered textures and on material properties that no texture type reads are
-        // not in the scene, but the saved file still names them.
+        // Textures inside layered and procedural textures and on material properties that no texture type
+        // reads are not in the scene, but the saved file still names them.
         const auto* fbxScene = dynamic_cast<const SceneFbx*>(scene);
         if (!fbxScene)
             continue;
@@ -776,8 +776,8 @@ void Exporter::exportRemainingTextures()
                 QStringLiteral("%1: Texture '%2': ")
                     .arg(TerminalText::shownName(file->filename(true)), texture->name()),
                 copies, k,
-                QStringLiteral("not packed: inside a layered texture, or on a material property no texture type "
-                               "reads"));
+                QStringLiteral("not packed: inside a layered or procedural texture, or on a material property "
+                               "no texture type reads"));
             if (path.isEmpty())
                 continue;
             texture->setFileName(path);

@@ -158,7 +158,7 @@ public:
     // source's, one text each.
     QStringList warnings() const { return mWarnings; }
     // The textures copied unchanged although no unpackable set holds them (source file, why), each
-    // once, in the order copied: those of meshes left as they are, inside layered textures or on
+    // once, in the order copied: those of meshes left as they are, inside layered or procedural textures or on
     // properties no texture type reads.
     QList<QPair<QString, QString>> otherCopies() const { return mOtherCopies; }
     // The models an earlier run saved in the output folder that this run does not save again: they

@@ -99,6 +99,16 @@ bool PolygonSet::usesTiling() const
     return false;
 }
 
+const Material* PolygonSet::blockedMaterial() const
+{
+    for (const PolygonList* list : mPolygonLists) {
+        const Material* material = list->material();
+        if (material && material->isBlocked())
+            return material;
+    }
+    return nullptr;
+}
+
 bool PolygonsByTextureSet::addPolygonList(PolygonList* list)
 {
     Material* material = list->material();

@@ -18,6 +18,7 @@
 namespace vx {
 
 class IAbortCheck;
+class Material;
 class PolygonList;
 
 // The polygon lists of a run that use one texture set. They are merged into shapes together and
@@ -56,6 +57,10 @@ public:
 
     // Whether any of the lists leaves the unit square, so that its textures cannot be cut up.
     bool usesTiling() const;
+    // The first list's material that is blocked, or null. Such a material holds a texture the run does
+    // not pack (a layered or procedural one, one on a property no texture type reads) that a viewer reads
+    // through the same UVs, so the set's UVs must stay where they are.
+    const Material* blockedMaterial() const;
 
 private:
     // The pixel shapes made so far, by shape index and texture size; a copy of the set starts without.

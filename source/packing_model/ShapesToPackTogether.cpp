@@ -121,7 +121,7 @@ void ShapesToPackTogether::initPolygonAndTextureSets(const QList<PolygonSetPtr>&
     for (const PolygonSetPtr& set : std::as_const(mPolygonSets)) {
         mTextureSets.append(set->textureSet());
         if (mPackable)
-            mPackable = !set->usesTiling();
+            mPackable = !set->usesTiling() && !set->blockedMaterial();
     }
 }
 

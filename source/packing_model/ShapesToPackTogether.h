@@ -37,7 +37,8 @@ public:
 
     bool isPacked() const { return mPacked; }
     void setPacked(bool packed) { mPacked = packed; }
-    // False when any polygon set uses tiling UVs: its textures are copied, not packed.
+    // False when any polygon set uses tiling UVs or has a blocked material: its textures are copied,
+    // not packed, and its UVs stay.
     bool isPackable() const { return mPackable; }
 
     quint64 area() const;

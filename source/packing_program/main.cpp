@@ -189,8 +189,8 @@ void loadModel(GraphicsModelFile* file, const QString& path, int index, int coun
                  QString::number(scene->meshes().size()), QString::number(scene->allMaterials().size()),
                  QString::number(scene->allTextures().size() + ofNoType),
                  ofNoType == 0 ? QString()
-                               : QStringLiteral(" (%1 of no texture type: inside layered textures or on "
-                                                "properties no texture type reads)")
+                               : QStringLiteral(" (%1 of no texture type: inside layered or procedural "
+                                                "textures or on properties no texture type reads)")
                                      .arg(ofNoType)));
 }
 

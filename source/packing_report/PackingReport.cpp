@@ -7,7 +7,9 @@
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/GraphicsModelFileFbx.h"
+#include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
+#include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
 #include "packing_model/PolygonSet.h"
@@ -16,6 +18,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSet>
+
+#include <algorithm>
 
 namespace vx {
 
@@ -30,6 +34,14 @@ QString tr(const char* text)
 QString counted(int count, const char* one, const char* many)
 {
     return count == 1 ? tr(one) : tr(many).arg(count);
+}
+
+// "Material 'a': EmissiveColor: unsupported procedural texture": why the run leaves a material's polygons
+// where they are.
+QString blockedMaterialText(const Material& material)
+{
+    return QStringLiteral("Material '%1': %2")
+        .arg(material.name(), material.errorMessages().join(QStringLiteral("; ")));
 }
 
 } // namespace
@@ -149,8 +161,18 @@ QStringList PackingReport::blockedMeshes(const QList<QSharedPointer<GraphicsMode
         if (!scene)
             continue;
         for (Mesh* mesh : scene->meshes()) {
-            if (!mesh->isBlocked())
+            if (!mesh->isBlocked()) {
+                // The polygons of a blocked material keep their UVs, the mesh's others are packed.
+                QList<const Material*> blocked;
+                for (const PolygonList* list : mesh->polygonLists()) {
+                    const Material* material = list->material();
+                    if (material && material->isBlocked() && !blocked.contains(material)) {
+                        blocked.append(material);
+                        lines.append(mesh->namePath() + blockedMaterialText(*material));
+                    }
+                }
                 continue;
+            }
             const QStringList reasons = mesh->errorMessages();
             lines.append(mesh->namePath()
                          + (reasons.isEmpty() ? QStringLiteral("blocked") : reasons.join(QStringLiteral("; "))));
@@ -165,10 +187,17 @@ QStringList PackingReport::copiedTextures(const QList<ShapesToPackTogetherPtr>& 
     for (const ShapesToPackTogetherPtr& bucket : buckets) {
         if (bucket->isPackable())
             continue;
-        for (const PolygonSetPtr& set : bucket->polygonSets()) {
+        const QList<PolygonSetPtr> sets = bucket->polygonSets();
+        const bool tiles = std::any_of(sets.begin(), sets.end(),
+                                       [](const PolygonSetPtr& set) { return set->usesTiling(); });
+        for (const PolygonSetPtr& set : sets) {
+            const Material* blocked = set->blockedMaterial();
             const QString reason = set->usesTiling()
                                        ? QStringLiteral("tiling UVs: the mesh repeats the texture beyond one copy")
-                                       : QStringLiteral("shares a texture with a mesh whose UVs tile");
+                                   : blocked ? QStringLiteral("its meshes are left as they are: ")
+                                                   + blockedMaterialText(*blocked)
+                                   : tiles ? QStringLiteral("shares a texture with a mesh whose UVs tile")
+                                           : QStringLiteral("shares a texture with a mesh left as it is");
             for (const TextureFileInfo& file : set->textureSet().files()) {
                 const QString line = GraphicsModelFileFbx::shownTextureName(file.fileName()) + QStringLiteral(" (")
                                      + reason + QLatin1Char(')');

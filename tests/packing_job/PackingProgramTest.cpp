@@ -7,6 +7,7 @@
 #include "PackingProgramRun.h"
 #include "PolygonModel.h"
 #include "TestSupport.h"
+#include "UnpackedTextureModel.h"
 
 #include <gtest/gtest.h>
 
@@ -1021,13 +1022,15 @@ TEST(PackingProgram, TexturesOfNoTypeAreCountedAndListedAsCopied)
          vxtest::fixturePath(folder + QStringLiteral("/maya_texture_layers_7500_binary.fbx"))},
         temp.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("1 meshes, 1 materials, 5 textures (3 of no texture type: inside "
-                                                "layered textures or on properties no texture type reads)\n")))
+    EXPECT_TRUE(
+        run.out.contains(QStringLiteral("1 meshes, 1 materials, 5 textures (3 of no texture type: inside "
+                                        "layered or procedural textures or on properties no texture type reads)\n")))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("copied unchanged (5):\n"))) << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains(
-        QStringLiteral("  ") + vxtest::fixturePath(folder + QStringLiteral("/textures/checkerboard_weight.png"))
-        + QStringLiteral(" (not packed: inside a layered texture, or on a material property no texture type reads)\n")))
+    EXPECT_TRUE(run.out.contains(QStringLiteral("  ")
+                                 + vxtest::fixturePath(folder + QStringLiteral("/textures/checkerboard_weight.png"))
+                                 + QStringLiteral(" (not packed: inside a layered or procedural texture, or on a "
+                                                  "material property no texture type reads)\n")))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("outputs in %1 (6 files):").arg(temp.filePath(QStringLiteral("out")))))
         << run.out.toStdString();
@@ -1055,6 +1058,26 @@ TEST(PackingProgram, TexturesOfNoTypeAreCountedAndListedAsCopied)
                                            : QStringLiteral("checkerboard_weight.png not found; ")))
             << left.out.toStdString() << left.err.toStdString();
     }
+}
+
+// A material holding a texture the run does not pack keeps its polygons where they are, and the run
+// says which mesh, which material and why, and why its bitmap was copied rather than packed.
+TEST(PackingProgram, MeshesOfAMaterialWithAProceduralMapAreLeftAndSaidWhy)
+{
+    QTemporaryDir temp;
+    const QString model = vxtest::writeUnpackedTextureModel(temp.path(), vxtest::UnpackedTexture::UnderProceduralMap);
+    ASSERT_FALSE(model.isEmpty());
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), model}, temp.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString why = QStringLiteral("Material 'mat': EmissiveColor: unsupported procedural texture");
+    EXPECT_TRUE(run.out.contains(QStringLiteral("meshes left as they are (1), their textures untouched:\n"
+                                                "  model.fbx: Mesh 'm': ")
+                                 + why + QLatin1Char('\n')))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("  ") + temp.filePath(QStringLiteral("diffuse.png"))
+                                 + QStringLiteral(" (its meshes are left as they are: ") + why + QStringLiteral(")\n")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Nothing was packed"))) << run.out.toStdString();
 }
 
 // A project that names more model files than one project may hold, or a model by an empty path, is

@@ -9,6 +9,8 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/property/ChangeManager.h"
 
+#include <QSet>
+
 namespace vx {
 
 MaterialFbx::MaterialFbx(SceneFbx* scene, const fbxscene::Material* material)
@@ -37,6 +39,8 @@ QString MaterialFbx::name() const
 void MaterialFbx::findTexturesInImplementation(const fbxscene::Implementation* implementation)
 {
     bool maya = false;
+    QSet<QString> readProperties;
+    QSet<QString> readConstants;
     if (const fbxscene::BindingTable* table = implementation->rootTable()) {
         for (const fbxscene::BindingTable::Entry& entry : table->entries()) {
             QList<fbxscene::TextureSource> sources;
@@ -44,9 +48,11 @@ void MaterialFbx::findTexturesInImplementation(const fbxscene::Implementation* i
             if (entry.sourceType == QLatin1String("FbxPropertyEntry")) {
                 valid = mFbxMaterial->hasProperty(entry.source);
                 sources = mFbxMaterial->textureSources(entry.source);
+                readProperties.insert(entry.source);
             } else if (entry.sourceType == QLatin1String("FbxConstantEntry")) {
                 valid = implementation->hasConstant(entry.source);
                 sources = implementation->constantSources(entry.source);
+                readConstants.insert(entry.source);
             }
             if (!valid)
                 continue;
@@ -60,19 +66,56 @@ void MaterialFbx::findTexturesInImplementation(const fbxscene::Implementation* i
                            implementation->renderApi(), implementation->renderApiVersion());
     if (maya)
         mShaderInfo += QStringLiteral(" (Maya)");
+    for (const QString& property : mFbxMaterial->textureProperties()) {
+        if (!readProperties.contains(property))
+            blockIfUnreadTexture(property, mFbxMaterial->textureSources(property));
+    }
+    for (const QString& constant : implementation->textureConstants()) {
+        if (!readConstants.contains(constant))
+            blockIfUnreadTexture(constant, implementation->constantSources(constant));
+    }
 }
 
 void MaterialFbx::findStandardTextureChannels()
 {
-    for (const QString& channel : fbxscene::Material::textureChannelNames())
+    const QStringList& channels = fbxscene::Material::textureChannelNames();
+    for (const QString& channel : channels)
         fetchTextureFromProperty(channel, mFbxMaterial->textureSources(channel));
     mShaderInfo = QStringLiteral("Shading model: ") + mFbxMaterial->shadingModel();
+    for (const QString& property : mFbxMaterial->textureProperties()) {
+        if (!channels.contains(property))
+            blockIfUnreadTexture(property, mFbxMaterial->textureSources(property));
+    }
+}
+
+void MaterialFbx::blockIfUnreadTexture(const QString& property, const QList<fbxscene::TextureSource>& sources)
+{
+    // A viewer may still read such a texture through the mesh's UVs. One the material binds under a type
+    // that is read is the same texture object, and follows the mesh to its atlas; any other keeps its
+    // texels where they are, so the run must leave the UVs too.
+    for (const fbxscene::TextureSource& source : sources) {
+        if (source.kind == fbxscene::TextureSource::File && isBound(source.file))
+            continue;
+        setBlocked(property + QStringLiteral(": texture on a property no texture type reads"));
+        return;
+    }
+}
+
+bool MaterialFbx::isBound(const fbxscene::FileTexture* file) const
+{
+    for (const Texture* texture : mTextures) {
+        const auto* fbx = dynamic_cast<const TextureFbx*>(texture);
+        if (fbx && fbx->fbxTexture() == file)
+            return true;
+    }
+    return false;
 }
 
 void MaterialFbx::fetchTextureFromProperty(const QString& origType, const QList<fbxscene::TextureSource>& sources)
 {
     int textures = 0;
     bool layered = false;
+    bool procedural = false;
     const fbxscene::FileTexture* file = nullptr;
     // Every source is a texture of some class (file, layered, procedural).
     for (const fbxscene::TextureSource& source : sources) {
@@ -81,6 +124,8 @@ void MaterialFbx::fetchTextureFromProperty(const QString& origType, const QList<
             layered = true;
         else if (source.kind == fbxscene::TextureSource::File && !file)
             file = source.file;
+        else if (source.kind == fbxscene::TextureSource::Other)
+            procedural = true;
     }
     if (textures == 0)
         return;
@@ -88,6 +133,10 @@ void MaterialFbx::fetchTextureFromProperty(const QString& origType, const QList<
         setBlocked(origType + QStringLiteral(": more than one FbxTexture object found"));
     if (layered)
         setBlocked(origType + QStringLiteral(": unsupported FbxLayeredTexture"));
+    // A procedural map may read the UVs itself, and the bitmaps under it are sampled through them:
+    // neither follows the mesh to an atlas.
+    if (procedural)
+        setBlocked(origType + QStringLiteral(": unsupported procedural texture"));
     if (!file || isBlocked())
         return;
     if (mTextures.contains(origType)) {

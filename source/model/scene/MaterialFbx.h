@@ -7,6 +7,7 @@
 namespace vx {
 
 namespace fbxscene {
+class FileTexture;
 class Implementation;
 class Material;
 struct TextureSource;
@@ -15,7 +16,9 @@ class SceneFbx;
 
 // A surface material of an FBX scene with the file textures bound to it, each under the name of the
 // property or shader binding that holds it ("DiffuseColor", "Maya|baseColor", ...). A material that
-// binds a property to several textures or to a layered texture, or one type twice, is blocked.
+// binds a property to several textures, to a layered or a procedural texture, or one type twice, is
+// blocked, and so is one with a texture on a property no binding reads that it does not bind elsewhere:
+// the run would move the UVs under a texture it does not pack.
 class MaterialFbx : public Material
 {
 public:
@@ -40,6 +43,10 @@ public:
     void fetchTextureFromProperty(const QString& origType, const QList<fbxscene::TextureSource>& sources);
 
 private:
+    // Blocks the material unless every source is a file texture it binds under a type that is read.
+    void blockIfUnreadTexture(const QString& property, const QList<fbxscene::TextureSource>& sources);
+    bool isBound(const fbxscene::FileTexture* file) const;
+
     SceneFbx* mScene;
     QMap<QString, Texture*> mTextures;
     const fbxscene::Material* mFbxMaterial;

@@ -39,7 +39,7 @@ public:
     Material* findMaterial(const fbxscene::Material* material);
     Texture* findTexture(const fbxscene::FileTexture* texture);
     // The file textures of the document that no texture of the scene stands for: those inside layered
-    // textures and on material properties that no texture type reads, in file order. The saved file
+    // and procedural textures and on material properties that no texture type reads, in file order. The saved file
     // still names them.
     QList<fbxscene::FileTexture*> texturesOfNoType() const;
 

@@ -116,9 +116,23 @@ bool Implementation::hasConstant(const QString& name) const
     return mConstants.contains(name) || mConstantSources.contains(name);
 }
 
+QStringList Implementation::textureConstants() const
+{
+    QStringList names = mConstantSources.keys();
+    names.sort();
+    return names;
+}
+
 bool Material::hasProperty(const QString& name) const
 {
     return mOwnProperties.contains(name) || mSources.contains(name);
+}
+
+QStringList Material::textureProperties() const
+{
+    QStringList names = mSources.keys();
+    names.sort();
+    return names;
 }
 
 const QStringList& Material::textureChannelNames()

@@ -227,6 +227,8 @@ public:
     // Whether the implementation has a constant of that name, and what is connected to it.
     bool hasConstant(const QString& name) const;
     QList<TextureSource> constantSources(const QString& name) const { return mConstantSources.value(name); }
+    // The constants something texture-like is connected to, sorted.
+    QStringList textureConstants() const;
 
 private:
     friend class SceneBuilder;
@@ -250,6 +252,8 @@ public:
     bool hasProperty(const QString& name) const;
     // Textures connected to a property, in connection order.
     QList<TextureSource> textureSources(const QString& property) const { return mSources.value(property); }
+    // The properties something texture-like is connected to, sorted.
+    QStringList textureProperties() const;
 
     // The 17 texture channel property names of a surface material, in their customary order.
     static const QStringList& textureChannelNames();

@@ -292,6 +292,64 @@ TEST_F(MeshFbxTest, MaterialBindings)
     EXPECT_TRUE(scene->hasBlockedChildren());
 }
 
+// A texture the run cannot pack but a viewer reads through the mesh's UVs blocks its material, so the
+// run leaves those UVs where they are; one the material binds under a type that is read follows the
+// mesh to its atlas and blocks nothing.
+TEST_F(MeshFbxTest, TexturesTheRunCannotPackBlockTheirMaterial)
+{
+    const QString implementation = QStringLiteral(
+        " Implementation: 50, \"Implementation::impl\", \"\" {\n  Properties70:  {\n"
+        "   P: \"RootBindingName\", \"KString\", \"\", \"\", \"root\"\n  }\n }\n"
+        " BindingTable: 51, \"BindingTable::root\", \"\" {\n  Properties70:  {\n"
+        "   P: \"TargetName\", \"KString\", \"\", \"\", \"root\"\n  }\n"
+        "  Entry: \"Maya|baseColor\", \"FbxPropertyEntry\", \"color\", \"FbxSemanticEntry\"\n }\n");
+    struct Case
+    {
+        const char* name;
+        QString objects;
+        QString connections;
+        QStringList messages;
+    };
+    const QList<Case> cases = {
+        {"bitmap under a procedural map",
+         QStringLiteral(" ProceduralTexture: 45, \"ProceduralTexture::tweak\", \"\" {\n }\n"),
+         QStringLiteral(" C: \"OP\",45,30, \"EmissiveColor\"\n C: \"OP\",41,45, \"Map\"\n"),
+         {QStringLiteral("EmissiveColor: unsupported procedural texture")}},
+        {"another bitmap on a property no type reads",
+         QString(),
+         QStringLiteral(" C: \"OP\",41,30, \"SomeUnreadProp\"\n"),
+         {QStringLiteral("SomeUnreadProp: texture on a property no texture type reads")}},
+        {"the bound bitmap on a property no type reads too",
+         QString(),
+         QStringLiteral(" C: \"OP\",40,30, \"SomeUnreadProp\"\n"),
+         {}},
+        {"a property outside the binding table",
+         implementation,
+         QStringLiteral(" C: \"OO\",50,30\n C: \"OO\",51,50\n C: \"OP\",40,30, \"Maya|baseColor\"\n"
+                        " C: \"OP\",41,30, \"Maya|emissionColor\"\n"),
+         {QStringLiteral("Maya|emissionColor: texture on a property no texture type reads")}},
+        {"only properties of the binding table",
+         implementation,
+         QStringLiteral(" C: \"OO\",50,30\n C: \"OO\",51,50\n C: \"OP\",40,30, \"Maya|baseColor\"\n"),
+         {}},
+    };
+    for (const Case& c : cases) {
+        CraftedModel crafted;
+        crafted.uvElements = uvElement(0, QStringLiteral("map1"), QStringLiteral("ByPolygonVertex"),
+                                       QStringLiteral("IndexToDirect"), kQuadUvs, QStringLiteral("0,1,2,0,2,3"));
+        crafted.objects = fileTexture(40, QStringLiteral("wood")) + fileTexture(41, QStringLiteral("glow")) + c.objects;
+        crafted.connections = QStringLiteral(" C: \"OP\",40,30, \"DiffuseColor\"\n") + c.connections;
+        const LoadedModel model = load(crafted);
+        ASSERT_TRUE(model.file) << c.name;
+        Material* a = model.file->scene()->allMaterials().at(0);
+        EXPECT_EQ(a->errorMessages(), c.messages) << c.name;
+        EXPECT_EQ(a->isBlocked(), !c.messages.isEmpty()) << c.name;
+        // The bitmap stays bound; the mesh keeps its polygon lists.
+        EXPECT_EQ(a->textureCount(), 1) << c.name;
+        EXPECT_EQ(onlyMesh(model)->polygonLists().size(), 2) << c.name;
+    }
+}
+
 TEST_F(MeshFbxTest, TextureTransformChecks)
 {
     struct Case
