@@ -381,8 +381,9 @@ QList<QPolygonF> tabbedFrame(bool banded)
         return faces;
     faces.append(QPolygonF({{60, 60}, {64, 60}, {64, 240}, {356, 240}, {356, 60}, {360, 60}, {360, 244}, {60, 244}}));
     for (int k = 0; k < 1100; ++k) {
+        const int row = k / 70;
         const double x = 70 + 4.0 * (k % 70);
-        const double y = 170 + 4.0 * (k / 70);
+        const double y = 170 + 4.0 * row;
         faces.append(rectangleFace(x, y, x + 2, y + 2));
     }
     return faces;

@@ -294,8 +294,12 @@ TEST(PackedTextureImage, ATexelOfAFaceOutsideItsShapesMaskIsAnErrorNamingModelAn
     Project project;
     const QSharedPointer<GraphicsModelFile> model = exporttest::loadModel(project, modelPath);
     ASSERT_TRUE(model);
-    Mesh* mesh = model->scene()->meshes().first();
-    PolygonList* list = mesh->polygonLists().first();
+    const QList<Mesh*> meshes = model->scene()->meshes();
+    ASSERT_EQ(meshes.size(), 1);
+    Mesh* mesh = meshes.first();
+    const QList<PolygonList*> lists = mesh->polygonLists();
+    ASSERT_EQ(lists.size(), 1);
+    PolygonList* list = lists.first();
     const QString texture = dir.filePath(QStringLiteral("faces.png"));
     auto set = QSharedPointer<PolygonSet>::create(
         TextureSet({TextureFileInfo(QStringLiteral("BaseColor"), texture, QSize(32, 32))}));
