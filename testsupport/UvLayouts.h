@@ -10,6 +10,8 @@
 #include <QRectF>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 namespace vxtest {
 
@@ -252,6 +254,34 @@ inline QList<QPolygonF> framedLattice(int frames, int texturePixels)
             faces += frameFaces(x, y, 48, 6, texturePixels);
             faces.append(squareFace(x + 18, y + 18, 12, texturePixels));
         }
+    }
+    return faces;
+}
+
+// `rings` square rings of 4 to 60 texels at random places on a texture of `texturePixels` (at least
+// 128), overlapping one another: a third of them four faces (frameFaces) with walls of 1 or 2 texels, a
+// third the same with one side left out (a C), and a third squares of 1 to 5 texels in the same places.
+// Every corner lies on a whole texel, so that islands touch the outlines of holes at their corners.
+// Drawn from `seed` the same on every standard library.
+inline QList<QPolygonF> overlappingRings(std::uint32_t seed, int rings, int texturePixels)
+{
+    std::mt19937 random(seed);
+    const auto texels = [&random](double low, double high) {
+        return std::floor(low + (high - low) * (random() / 4294967296.0));
+    };
+    QList<QPolygonF> faces;
+    for (int k = 0; k < rings; ++k) {
+        const double side = texels(4, 60);
+        const double x = texels(8, texturePixels - 8 - side);
+        const double y = texels(8, texturePixels - 8 - side);
+        if (k % 3 == 2) {
+            faces.append(squareFace(x, y, texels(1, 6), texturePixels));
+            continue;
+        }
+        QList<QPolygonF> ring = frameFaces(x, y, side, texels(1, 3), texturePixels);
+        if (k % 3 == 1)
+            ring.removeAt(qsizetype(random() % 4));
+        faces += ring;
     }
     return faces;
 }

@@ -5,7 +5,10 @@
 #include "export/PackedSheet.h"
 #include "geometry/ShapePlacement.h"
 #include "model/project/OutputSettings.h"
+#include "model/scene/GraphicsModelFile.h"
 #include "model/scene/GraphicsModelFileFbx.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/PolygonList.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/TerminalText.h"
@@ -144,7 +147,12 @@ void PackedTextureImage::copyShapeImages(const PolygonSetPtr& polygonSet, const 
         const ShapePlacement& placement = placements.at(k);
         const QPoint position(qRound(placement.uOffset() * atlas.width()),
                               qRound(placement.vOffset() * atlas.height()));
-        copyShapeImage(source, shapes.at(k), position, placement.angle());
+        QRect rect;
+        const QImage mask = copyMaskedImage(source, shapes.at(k), position, placement.angle(), rect);
+        // The faces move with the shape whatever it copies: a texel of one that the mask leaves out
+        // would be lost from the atlas without a word.
+        if (const auto leftOut = shapes.at(k).texelLeftOut(mask, rect, source.size(), mAbortCheck))
+            throw Error(leftOutText(*leftOut, fileName));
         reportProgress(mSetShares.first + shareOfSet * (0.5 + 0.5 * double(k + 1) / double(count)));
     }
     if (mCopiedTranslucent && !mTranslucentTextures.contains(fileName))
@@ -173,13 +181,32 @@ void PackedTextureImage::reportProgress(double share) const
 void PackedTextureImage::copyShapeImage(const QImage& source, const PolyShape& shape, const QPoint& position, int angle)
 {
     QRect rect;
+    copyMaskedImage(source, shape, position, angle, rect);
+}
+
+QImage PackedTextureImage::copyMaskedImage(const QImage& source, const PolyShape& shape, const QPoint& position,
+                                           int angle, QRect& rect)
+{
     const QImage mask = shape.drawMask(source.size(), false, rect, mAbortCheck);
     if (mask.isNull())
-        return;
+        return mask;
     throwIfAborted(mAbortCheck);
     paintImageOnImage(mask, QPoint(0, 0), mask, mCoverage, rect.topLeft(), angle, position, mAbortCheck);
     paintImageOnImage(source, rect.topLeft(), mask, mTexture, rect.topLeft(), angle, position, mAbortCheck,
                       &mCopiedTranslucent);
+    return mask;
+}
+
+QString PackedTextureImage::leftOutText(const PolyShape::LeftOutTexel& leftOut, const QString& fileName)
+{
+    const Mesh* mesh = leftOut.list->mesh();
+    const GraphicsModelFile* model = leftOut.list->modelFile();
+    return QStringLiteral("Failed to copy every texel of face %1 of mesh '%2' in %3 from texture file %4: texel "
+                          "(%5, %6) lies outside the shape that moves the face")
+        .arg(QString::number(leftOut.face), mesh ? mesh->name() : QString(),
+             model ? TerminalText::shownName(model->filename(false)) : QString(),
+             GraphicsModelFileFbx::shownTextureName(fileName), QString::number(leftOut.texel.x()),
+             QString::number(leftOut.texel.y()));
 }
 
 void PackedTextureImage::paintImageOnImage(const QImage& source, const QPoint& sourceOffset, const QImage& mask,

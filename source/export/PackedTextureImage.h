@@ -2,10 +2,12 @@
 
 #include "packing_model/PolygonSet.h"
 #include "packing_model/TextureSet.h"
+#include "shapes/PolyShape.h"
 
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +23,6 @@ class DrawingAccount;
 class IAbortCheck;
 class OutputSettings;
 class PackedTextureSet;
-class PolyShape;
 class ShapePlacement;
 
 // The atlas image of one texture type of one packed sheet. Every pixel under a shape is an exact copy
@@ -47,7 +48,9 @@ public:
 
     // Copies every shape of the polygon set to its place, from the set's texture of this type. A set
     // without a texture of this type is left out. Throws Error naming the file and the cause when the
-    // texture cannot be read: an atlas with holes must not pass for a finished one.
+    // texture cannot be read, and naming the face, its mesh and model and the file when a shape's mask
+    // leaves out a texel wholly inside a face the shape moves (PolyShape::texelLeftOut): an atlas with
+    // holes must not pass for a finished one.
     void copyShapeImages(const PolygonSetPtr& polygonSet, const QList<ShapePlacement>& placements);
     // Every polygon set of the sheet with its placements, in the sheet's order.
     void copyShapeImages(const PackedTextureSet& sheet);
@@ -92,6 +95,10 @@ public:
 
 private:
     void reportProgress(double share) const;
+    // copyShapeImage, giving the mask it copied through and its place in the source.
+    QImage copyMaskedImage(const QImage& source, const PolyShape& shape, const QPoint& position, int angle,
+                           QRect& rect);
+    static QString leftOutText(const PolyShape::LeftOutTexel& leftOut, const QString& fileName);
 
     TextureTypeSizeRatio mTypeAndSize;
     const IAbortCheck* mAbortCheck;

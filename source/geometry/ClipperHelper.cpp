@@ -1069,18 +1069,61 @@ ClipperHelper::Paths ClipperHelper::placeholdersForHorizontalOverlaps(const Path
     return placeholders;
 }
 
+namespace {
+
+// Whether a point lies below another as Clipper's offset picks its lowest vertex: greater y, and of
+// equal y the smaller x.
+bool lowerThan(const IntPoint& a, const IntPoint& b)
+{
+    return a.Y > b.Y || (a.Y == b.Y && a.X < b.X);
+}
+
+// Whether some point of the holes lies lower than every point of the outline (ties go to the outline,
+// added first). Never so for holes inside the outline.
+bool holeReachesBelow(const Path& outline, const Paths& holes)
+{
+    if (outline.empty())
+        return !holes.empty();
+    const IntPoint lowest = *std::min_element(outline.begin(), outline.end(), lowerThan);
+    return std::any_of(holes.begin(), holes.end(), [&lowest](const Path& hole) {
+        return std::any_of(hole.begin(), hole.end(), [&lowest](const IntPoint& p) { return lowerThan(p, lowest); });
+    });
+}
+
+} // namespace
+
 ShapeWithHoles ClipperHelper::offsetShape(const ShapeWithHoles& shape, int delta, int miterLimit)
 {
-    ClipperOffset offset = makeOffset(double(miterLimit));
-    Path path;
-    polygon2Path(shape.polygon(), path, 1);
-    offset.AddPath(path, jtMiter, etClosedPolygon);
-    for (const GPolygon& hole : shape.holeList()) {
-        polygon2Path(hole, path, 1);
-        offset.AddPath(path, jtMiter, etClosedPolygon);
-    }
+    Path outline;
+    polygon2Path(shape.polygon(), outline, 1);
+    Paths holes(size_t(shape.holeList().size()));
+    for (qsizetype i = 0; i < shape.holeList().size(); ++i)
+        polygon2Path(shape.holeList().at(i), holes[size_t(i)], 1);
     Paths result;
-    offset.Execute(result, double(delta));
+    // Clipper's offset turns every path round when the one with the lowest vertex runs counter-clockwise,
+    // taking it for the outline: a hole reaching below the outline would become the outline and the
+    // outline a hole. Such a shape has its outline grown and its holes' areas shrunk apart, and the
+    // holes cut from the outline; every other shape is offset in one call.
+    if (holeReachesBelow(outline, holes)) {
+        ClipperOffset grow = makeOffset(double(miterLimit));
+        makeClockwise(outline);
+        grow.AddPath(outline, jtMiter, etClosedPolygon);
+        Paths grown;
+        grow.Execute(grown, double(delta));
+        ClipperOffset shrink = makeOffset(double(miterLimit));
+        for (Path& hole : holes) {
+            makeClockwise(hole);
+            shrink.AddPath(hole, jtMiter, etClosedPolygon);
+        }
+        Paths shrunk;
+        shrink.Execute(shrunk, -double(delta));
+        calculatePathDifference(grown, shrunk, result);
+    } else {
+        ClipperOffset offset = makeOffset(double(miterLimit));
+        offset.AddPath(outline, jtMiter, etClosedPolygon);
+        offset.AddPaths(holes, jtMiter, etClosedPolygon);
+        offset.Execute(result, double(delta));
+    }
     QList<GPolygon> polygons = paths2PolygonList(result, 1);
 
     GPolygon outer;

@@ -39,21 +39,53 @@ struct Edge
     int face;
 };
 
-// contains(O, H) of the merger: the boxes meet and the first point of H that lies inside O (odd-even
-// rule) decides. outerBox is O's bounding rectangle, computed once by callers that test many holes.
-bool containsWithBox(const GPolygon& outer, const QRect& outerBox, const GPolygon& inner)
+// Whether none of the area of `inner` lies outside `outer`: the rare answer for a polygon all of whose
+// points lie on the outline of another, which no point of its own decides.
+bool areaLiesInside(const GPolygon& outer, const GPolygon& inner)
 {
-    if (inner.isEmpty() || !outerBox.intersects(inner.boundingRect()))
+    ClipperHelper::Paths subject(1);
+    ClipperHelper::Paths clip(1);
+    ClipperHelper::polygon2Path(inner.makeClockwise(), subject[0], 1);
+    ClipperHelper::polygon2Path(outer.makeClockwise(), clip[0], 1);
+    ClipperHelper::Paths outside;
+    ClipperHelper::calculatePathDifference(subject, clip, outside);
+    return std::all_of(outside.begin(), outside.end(),
+                       [](const ClipperHelper::Path& path) { return ClipperLib::Area(path) == 0; });
+}
+
+// contains(O, H) of the merger: the area of H lies inside O. The first point of H that lies off O's
+// outline decides (ClipperLib::PointInPolygon's answer); a point on the outline decides nothing, as
+// where an island in a hole touches the hole's outline at a corner. `answer` gives the answer for a
+// point, `outerBox` is O's bounding rectangle: a point outside it is outside O.
+template <typename PointAnswer>
+bool holdsArea(const GPolygon& outer, const QRect& outerBox, const GPolygon& inner, const QRect& innerBox,
+               PointAnswer answer)
+{
+    if (inner.isEmpty() || !outerBox.intersects(innerBox))
         return false;
     for (const QPoint& p : inner) {
-        if (outer.containsPoint(p, Qt::OddEvenFill))
-            return true;
+        if (!outerBox.contains(p))
+            return false;
+        const int at = answer(p);
+        if (at != -1)
+            return at == 1;
     }
-    return false;
+    return areaLiesInside(outer, inner);
+}
+
+bool containsWithBox(const GPolygon& outer, const QRect& outerBox, const GPolygon& inner)
+{
+    // Converted once a point needs it: most polygons are told apart by their boxes.
+    ClipperHelper::Path path;
+    return holdsArea(outer, outerBox, inner, inner.boundingRect(), [&](const QPoint& p) {
+        if (path.empty())
+            ClipperHelper::polygon2Path(outer, path, 1);
+        return ClipperLib::PointInPolygon(ClipperLib::IntPoint(p.x(), p.y()), path);
+    });
 }
 
 // contains(O, H) for one outer polygon O asked about many polygons H: O's box is taken once, and a
-// long O is asked through rows of its edges (the same answers as QPolygon::containsPoint).
+// long O is asked through rows of its edges (the same answers as ClipperLib::PointInPolygon).
 class OutlineTest
 {
 public:
@@ -68,30 +100,27 @@ public:
 
     bool contains(const GPolygon& inner, const QRect& innerBox) const
     {
-        if (inner.isEmpty() || !mBox.intersects(innerBox))
-            return false;
-        for (const QPoint& p : inner) {
-            // A point outside the box is outside the polygon.
-            if (mBox.contains(p) && containsPoint(p))
-                return true;
-        }
-        return false;
+        return holdsArea(mOutline, mBox, inner, innerBox, [this](const QPoint& p) { return pointAnswer(p); });
     }
 
 private:
-    bool containsPoint(const QPoint& p) const
+    int pointAnswer(const QPoint& p) const
     {
-        if (mOutline.size() < kRowsFrom)
-            return mOutline.containsPoint(p, Qt::OddEvenFill);
+        if (mOutline.size() < kRowsFrom) {
+            if (mPath.empty())
+                ClipperHelper::polygon2Path(mOutline, mPath, 1);
+            return ClipperLib::PointInPolygon(ClipperLib::IntPoint(p.x(), p.y()), mPath);
+        }
         if (!mRows)
             mRows = std::make_unique<EdgeRows>(mOutline);
-        return mRows->containsOddEven(p);
+        return mRows->clipperPointInPolygon(p);
     }
 
     // Outlines shorter than this are asked directly.
     static constexpr qsizetype kRowsFrom = 64;
     GPolygon mOutline;
     QRect mBox;
+    mutable ClipperHelper::Path mPath;
     mutable std::unique_ptr<EdgeRows> mRows;
 };
 
@@ -202,24 +231,16 @@ std::vector<Edge> uncancelledEdges(const QList<GPolygon>& polygons, const std::v
     return edges;
 }
 
-// Whether polygon a lies inside polygon b, judged by a's first point that is not a vertex of b.
-bool liesInside(const GPolygon& a, const GPolygon& b)
-{
-    for (const QPoint& p : a) {
-        if (!b.contains(p))
-            return b.containsPoint(p, Qt::OddEvenFill);
-    }
-    return false;
-}
-
 // A clockwise polygon meeting a hole at a vertex is joined with it when the hole is one of its own
-// (Clipper lists such holes before their outer polygon at times; joined, the hole becomes a keyhole of
+// (Clipper lists such holes before or after their outer polygon; joined, the hole becomes a keyhole of
 // the outline) or when the polygon is an island inside the hole (the keyhole hole leaves the island
 // out). A polygon that meets the hole only where the hole touches the rim of another shape must stay
-// apart: joined, its area would turn into part of a hole and the hole would be filled.
+// apart: joined, its area would turn into part of a hole and the hole would be filled. Inside means by
+// area: the vertex the two share decides nothing.
 bool joinsHole(const GPolygon& polygon, const GPolygon& hole)
 {
-    return liesInside(hole, polygon) || liesInside(polygon, hole);
+    return containsWithBox(polygon, polygon.boundingRect(), hole)
+           || containsWithBox(hole, hole.boundingRect(), polygon);
 }
 
 bool pointBefore(const QPoint& a, const QPoint& b)
@@ -489,18 +510,24 @@ QList<GPolygon> PolyMerger::mergeConnectedPolygons(const QList<GPolygon>& polygo
             throwIfAborted(abortCheck);
         const GPolygon& polygon = polygons.at(i);
         touches.clear();
-        if (polygon.isClockwise()) {
-            for (const QPoint& p : polygon) {
-                if (!isShared(p))
-                    continue;
-                const int k = owner.value(p, -1);
-                if (k == -1)
-                    continue;
-                const bool known = std::any_of(touches.begin(), touches.end(),
-                                               [k](const auto& t) { return t.second == k; });
-                if (!known && (result.at(k).isClockwise() || joinsHole(polygon, result.at(k))))
-                    touches.append({p, k});
-            }
+        const bool clockwise = polygon.isClockwise();
+        for (const QPoint& p : polygon) {
+            if (!isShared(p))
+                continue;
+            const int k = owner.value(p, -1);
+            if (k == -1)
+                continue;
+            const bool known = std::any_of(touches.begin(), touches.end(),
+                                           [k](const auto& t) { return t.second == k; });
+            if (known)
+                continue;
+            // Whichever of a hole and the polygon it joins comes first in the union's output (a union
+            // in bands lists the outlines it joined across its cuts last): holes never join holes.
+            const GPolygon& earlier = result.at(k);
+            const bool joins = clockwise ? earlier.isClockwise() || joinsHole(polygon, earlier)
+                                         : earlier.isClockwise() && joinsHole(earlier, polygon);
+            if (joins)
+                touches.append({p, k});
         }
         if (touches.isEmpty()) {
             // A hole takes over the points it shares with an earlier shape.

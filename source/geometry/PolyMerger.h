@@ -17,7 +17,7 @@ class IAbortCheck;
 // once; neighbouring faces are fused by cancelling the edges they share; faces that collapse to a
 // point, a line or less than one texel are kept alive by small placeholder areas, so that they still
 // lie inside some shape; pieces touching at a single vertex are joined into one polygon; every hole
-// goes to the innermost shape that contains it. Stateless; exceptions of the Clipper operations pass
+// goes to the innermost shape whose outline holds its area. Stateless; exceptions of the Clipper operations pass
 // through. The abort check (may be null) is asked between the steps and between pieces of each step;
 // once it answers, the merge ends with AbortedError.
 class PolyMerger
@@ -54,8 +54,8 @@ public:
     // every polygon is a face of its own.
     static MeshOutlines meshOutlines(const QList<GPolygon>& polygons, const std::vector<int>& faceOf,
                                      const IAbortCheck* abortCheck = nullptr);
-    // Joins each clockwise polygon with the earlier polygons it shares a vertex with; with a hole only
-    // when one of the two lies inside the other.
+    // Joins each polygon with the earlier polygons it shares a vertex with: two clockwise polygons
+    // always, a clockwise polygon and a hole when one of the two lies inside the other, two holes never.
     static QList<GPolygon> mergeConnectedPolygons(const QList<GPolygon>& polygons,
                                                   const IAbortCheck* abortCheck = nullptr);
     // a up to p, once round b starting at p, then the rest of a; p must occur in both.
@@ -63,13 +63,15 @@ public:
     // Clockwise polygons become shapes (appended to shapes), all others are appended to holes.
     static void collectShapesAndHoles(const QList<GPolygon>& polygons, QList<ShapeWithHoles>& shapes,
                                       QList<GPolygon>& holes, const IAbortCheck* abortCheck = nullptr);
-    // Gives each hole to the innermost shape whose outer polygon contains it; a hole that no shape
-    // contains is dropped.
+    // Gives each hole to the innermost shape whose outer polygon holds the hole's area (see
+    // polygonContainsPolygon); a hole that no shape holds is dropped.
     static void assignHolesToShapes(QList<ShapeWithHoles>& shapes, const QList<GPolygon>& holes,
                                     const IAbortCheck* abortCheck = nullptr);
     // Of shapes nested in one another, the innermost (candidates must not be empty).
     static ShapeWithHoles* innerShape(const QList<ShapeWithHoles*>& candidates);
-    // The bounding rectangles meet and some point of inner lies inside outer (odd-even rule).
+    // Whether the area of inner lies inside outer: decided by inner's first point off outer's outline
+    // (a point on the outline decides nothing), or for an inner polygon all of whose points lie on that
+    // outline, by whether any of its area lies outside.
     static bool polygonContainsPolygon(const GPolygon& outer, const GPolygon& inner);
 };
 

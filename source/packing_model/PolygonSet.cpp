@@ -63,6 +63,13 @@ void PolygonSet::mergePolygonsToShapes(const IAbortCheck* abortCheck)
         mArea = quint64(std::max(0.0f, float(mArea) + shape.shape().area()));
 }
 
+void PolygonSet::setPolyShapes(const QList<PolyShape>& shapes)
+{
+    mPolyShapes = shapes;
+    const std::lock_guard<std::mutex> locked(mPixelShapes.lock);
+    mPixelShapes.shapes.clear();
+}
+
 ShapeWithHoles PolygonSet::pixelShape(int index, const QSize& textureSize, const IAbortCheck* abortCheck) const
 {
     const std::tuple<int, int, int> key(index, textureSize.width(), textureSize.height());

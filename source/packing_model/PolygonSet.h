@@ -45,6 +45,8 @@ public:
     quint64 area() const { return mArea; }
     // For sets whose shapes were measured elsewhere (tools, tests).
     void setArea(quint64 area) { mArea = area; }
+    // For sets whose shapes were made elsewhere (tools, tests); their pixel shapes are made again.
+    void setPolyShapes(const QList<PolyShape>& shapes);
 
     int shapeCount() const override { return int(mPolyShapes.size()); }
     // Simplified at level 10, the level at which the packer takes shapes. Made once per shape and size:

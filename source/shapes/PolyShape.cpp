@@ -5,6 +5,7 @@
 #include "geometry/ClipperHelper.h"
 #include "geometry/OutlineTracer.h"
 #include "geometry/ShapeOptimizer.h"
+#include "model/scene/PolygonList.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/StoppableCall.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace vx {
 
@@ -114,6 +117,72 @@ bool drawsLong(const ShapeWithHoles& shape, const QSize& textureSize)
     const double pixels = double(box.width()) * textureSize.width() / scale * double(box.height())
                           * textureSize.height() / scale;
     return pixels >= kStoppablePixels || shape.vertexCount() >= ClipperHelper::kStoppableVertices;
+}
+
+// Faces looked at between two questions to the abort check.
+constexpr qsizetype kFacesPerCheck = 4096;
+
+// Calls visit(x, y) for each texel of the area (unit squares of texture pixels) wholly inside the
+// polygon: its centre inside (odd-even rule) and no edge passing through its inside. Ends at the first
+// visit that answers false, and then answers false itself.
+template <typename Visit>
+bool forTexelsInside(const QPolygonF& polygon, const QRect& area, Visit visit)
+{
+    const qsizetype n = polygon.size();
+    if (n < 3)
+        return true;
+    const QRectF box = polygon.boundingRect();
+    if (!std::isfinite(box.left()) || !std::isfinite(box.right()) || !std::isfinite(box.top())
+        || !std::isfinite(box.bottom()))
+        return true;
+    const int top = int(std::max<double>(area.top(), std::floor(box.top())));
+    const int bottom = int(std::min<double>(area.bottom(), std::ceil(box.bottom()) - 1));
+    std::vector<double> crossings;
+    // Columns of texels an edge passes through in the row, first to last.
+    std::vector<std::pair<int, int>> crossed;
+    for (int y = top; y <= bottom; ++y) {
+        const double low = y;
+        const double high = y + 1.0;
+        const double middle = y + 0.5;
+        crossings.clear();
+        crossed.clear();
+        for (qsizetype k = 0; k < n; ++k) {
+            const QPointF& a = polygon.at(k);
+            const QPointF& b = polygon.at((k + 1) % n);
+            if ((a.y() > middle) != (b.y() > middle))
+                crossings.push_back(a.x() + (middle - a.y()) * (b.x() - a.x()) / (b.y() - a.y()));
+            const double y0 = std::min(a.y(), b.y());
+            const double y1 = std::max(a.y(), b.y());
+            double x0 = std::min(a.x(), b.x());
+            double x1 = std::max(a.x(), b.x());
+            if (y0 == y1) {
+                if (y0 <= low || y0 >= high)
+                    continue;
+            } else {
+                if (y0 >= high || y1 <= low)
+                    continue;
+                const auto xAt = [&](double at) { return a.x() + (at - a.y()) * (b.x() - a.x()) / (b.y() - a.y()); };
+                const double from = xAt(std::max(low, y0));
+                const double to = xAt(std::min(high, y1));
+                x0 = std::min(from, to);
+                x1 = std::max(from, to);
+            }
+            crossed.emplace_back(int(std::floor(x0)), int(std::ceil(x1)) - 1);
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            const int first = int(std::max<double>(area.left(), std::ceil(crossings[k] - 0.5)));
+            const int last = int(std::min<double>(area.right(), std::floor(crossings[k + 1] - 0.5)));
+            for (int x = first; x <= last; ++x) {
+                const bool onEdge = std::any_of(
+                    crossed.begin(), crossed.end(),
+                    [x](const std::pair<int, int>& columns) { return x >= columns.first && x <= columns.second; });
+                if (!onEdge && !visit(x, y))
+                    return false;
+            }
+        }
+    }
+    return true;
 }
 
 struct DrawnMask
@@ -218,6 +287,40 @@ ShapeWithHoles PolyShape::pixelShape(const QSize& textureSize, int level, const 
     result.translate(rect.left(), rect.top());
     result.sortPolygons();
     return result;
+}
+
+std::optional<PolyShape::LeftOutTexel> PolyShape::texelLeftOut(const QImage& mask, const QRect& rect,
+                                                               const QSize& textureSize,
+                                                               const IAbortCheck* abortCheck) const
+{
+    const QRect texture(QPoint(0, 0), textureSize);
+    qsizetype looked = 0;
+    for (const PolygonSubList& subList : mPolygonLists) {
+        PolygonList* list = subList.polygonList();
+        if (!list)
+            continue;
+        const QList<QPolygonF> faces = list->polygons();
+        for (const int index : subList.polygonIndices()) {
+            if (++looked % kFacesPerCheck == 0)
+                throwIfAborted(abortCheck);
+            if (index < 0 || index >= faces.size())
+                continue;
+            QPolygonF face = faces.at(index);
+            for (QPointF& point : face)
+                point = QPointF(point.x() * textureSize.width(), point.y() * textureSize.height());
+            std::optional<LeftOutTexel> leftOut;
+            forTexelsInside(face, texture, [&](int x, int y) {
+                const QPoint at(x - rect.left(), y - rect.top());
+                if (mask.valid(at) && mask.constScanLine(at.y())[at.x()] != 0)
+                    return true;
+                leftOut = LeftOutTexel{list, index, QPoint(x, y)};
+                return false;
+            });
+            if (leftOut)
+                return leftOut;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace vx

@@ -8,9 +8,12 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
+
 namespace vx {
 
 class IAbortCheck;
+class PolygonList;
 
 // One packable shape of a texture set: the merged outline with its holes on the integer UV grid
 // (PolygonsToShapes::integerScaleFactor units per texture side), and the source polygons it stands
@@ -45,6 +48,21 @@ public:
     // lies in. Passes TracerError and Clipper's exceptions on. The abort check (may be null) is asked
     // between the steps of drawing, tracing and simplifying; once it answers, AbortedError ends it.
     ShapeWithHoles pixelShape(const QSize& textureSize, int level, const IAbortCheck* abortCheck = nullptr) const;
+
+    // A face of the shape's polygon lists with a texel of a texture of that size wholly inside it (no
+    // edge of the face passing through the texel, its centre inside) to which the mask, drawMask's
+    // image placed at rect, gives no alpha: copied through the mask, the face would lose that texel.
+    struct LeftOutTexel
+    {
+        PolygonList* list = nullptr;
+        int face = -1;
+        QPoint texel;
+    };
+    // The first such face and texel, in the order of the lists and their faces; none when the mask
+    // holds every texel of every face. The abort check (may be null) is asked every few thousand
+    // faces; once it answers, AbortedError ends it.
+    std::optional<LeftOutTexel> texelLeftOut(const QImage& mask, const QRect& rect, const QSize& textureSize,
+                                             const IAbortCheck* abortCheck = nullptr) const;
 
 private:
     QList<PolygonSubList> mPolygonLists;

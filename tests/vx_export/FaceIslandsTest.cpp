@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTransform>
@@ -50,13 +51,30 @@ QTransform cornerMap(const QPolygonF& from, const QPolygonF& to)
     return back * ofUnitTriangle(to);
 }
 
-// How many texels wholly inside the face read another texel through its moved UVs (given in atlas
-// texels); a texel whose moved centre lies on a texel edge of the atlas is left out.
-int wrongTexels(const QPolygonF& face, const QPolygonF& moved, const QImage& source, const QImage& atlas)
+// A colour of each texel of a texture of `side` texels (at most 4,096) its own: the texel's index times
+// an odd number, modulo 2^24.
+QRgb texelColour(int x, int y, int side)
+{
+    return 0xff000000u | ((quint32(y) * quint32(side) + quint32(x)) * 2654435761u & 0xffffffu);
+}
+
+// What reading faces through their moved UVs found: texels that read another texel, and atlas texels
+// that faces read for two different texels of the texture.
+struct Reads
+{
+    int wrong = 0;
+    int claimedTwice = 0;
+    // For each atlas texel read, the texture texel (y * width + x) it was read for.
+    QHash<qint64, qint64> readFor;
+};
+
+// Reads the texels wholly inside the face through its moved UVs (given in atlas texels); a texel whose
+// moved centre lies on a texel edge of the atlas is left out.
+void readThroughMovedUvs(const QPolygonF& face, const QPolygonF& moved, const QImage& source, const QImage& atlas,
+                         Reads& reads)
 {
     const QTransform map = cornerMap(face, moved);
     const QRect box = face.boundingRect().toAlignedRect();
-    int wrong = 0;
     for (int y = box.top(); y <= box.bottom(); ++y) {
         for (int x = box.left(); x <= box.right(); ++x) {
             const bool inside = face.containsPoint(QPointF(x, y), Qt::OddEvenFill)
@@ -70,11 +88,20 @@ int wrongTexels(const QPolygonF& face, const QPolygonF& moved, const QImage& sou
             if (onTexelEdge(uv, atlas.size()))
                 continue;
             const bool onAtlas = to.x() >= 0 && to.y() >= 0 && to.x() < atlas.width() && to.y() < atlas.height();
-            if (!onAtlas || atlas.pixel(texelAt(uv, atlas.size())) != source.pixel(x, y))
-                ++wrong;
+            const QPoint texel = texelAt(uv, atlas.size());
+            if (!onAtlas || atlas.pixel(texel) != source.pixel(x, y))
+                ++reads.wrong;
+            if (!onAtlas)
+                continue;
+            const qint64 at = qint64(texel.y()) * atlas.width() + texel.x();
+            const qint64 of = qint64(y) * source.width() + x;
+            const auto earlier = reads.readFor.constFind(at);
+            if (earlier == reads.readFor.cend())
+                reads.readFor.insert(at, of);
+            else if (earlier.value() != of)
+                ++reads.claimedTwice;
         }
     }
-    return wrong;
 }
 
 // What a run packed: the shapes placed on its sheets, and the size of its first atlas.
@@ -84,16 +111,37 @@ struct Packed
     QSize atlas;
 };
 
-// Packs the faces (texels of one texture of `side`, each face painted in its own colour) with the
-// default settings, and expects every face's UVs on the atlas and its texels read from it unchanged.
-void expectEveryFaceKeepsItsTexels(const QList<QPolygonF>& faces, int side = kSide, Packed* packed = nullptr)
+// How a layout is packed and painted.
+struct Run
 {
+    // The texture's side in texels.
+    int side = kSide;
+    // The distance kept between meshes in texels; the default setting when negative.
+    int meshDistance = -1;
+    // Whether each texel gets a colour of its own (texelColour) rather than each face.
+    bool texelColours = false;
+    // Receives what the run packed (may be null).
+    Packed* packed = nullptr;
+};
+
+// Packs the faces (texels of one texture of `side`, each face painted in its own colour) with the
+// default settings, and expects every face's UVs on the atlas and its texels read from it unchanged,
+// no atlas texel read for two texels of the texture.
+void expectEveryFaceKeepsItsTexels(const QList<QPolygonF>& faces, const Run& run = {})
+{
+    const int side = run.side;
     QTemporaryDir folder;
     QTemporaryDir output;
     ASSERT_TRUE(folder.isValid() && output.isValid());
     QImage texture(side, side, QImage::Format_RGB32);
-    texture.fill(Qt::black);
-    {
+    if (run.texelColours) {
+        for (int y = 0; y < side; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(texture.scanLine(y));
+            for (int x = 0; x < side; ++x)
+                line[x] = texelColour(x, y, side);
+        }
+    } else {
+        texture.fill(Qt::black);
         QPainter painter(&texture);
         painter.setPen(Qt::NoPen);
         for (int k = 0; k < faces.size(); ++k) {
@@ -108,12 +156,15 @@ void expectEveryFaceKeepsItsTexels(const QList<QPolygonF>& faces, int side = kSi
     ASSERT_FALSE(model.isEmpty());
 
     const QSharedPointer<Project> project = projectWith({model}, output.path(), 2048);
+    if (run.meshDistance >= 0)
+        project->outputSettings()->setMeshDistance(run.meshDistance);
     PackerJob job;
     try {
         job.run(project);
     } catch (const Error& error) {
         FAIL() << error.toString().toStdString();
     }
+    Packed* packed = run.packed;
     if (packed) {
         for (const PackedTextureSet& sheet : job.sheets()) {
             for (const PackerShapeSourcePtr& set : sheet.polygonSets())
@@ -141,6 +192,7 @@ void expectEveryFaceKeepsItsTexels(const QList<QPolygonF>& faces, int side = kSi
         packed->atlas = atlas.size();
 
     int wrongFaces = 0;
+    Reads reads;
     for (int k = 0; k < faces.size(); ++k) {
         QPolygonF onAtlas;
         bool inside = true;
@@ -148,12 +200,16 @@ void expectEveryFaceKeepsItsTexels(const QList<QPolygonF>& faces, int side = kSi
             inside = inside && uv.x() >= -1e-9 && uv.x() <= 1 + 1e-9 && uv.y() >= -1e-9 && uv.y() <= 1 + 1e-9;
             onAtlas.append(QPointF(uv.x() * atlas.width(), uv.y() * atlas.height()));
         }
-        const int wrong = wrongTexels(faces.at(k), onAtlas, source, atlas);
+        const int wrongBefore = reads.wrong;
+        readThroughMovedUvs(faces.at(k), onAtlas, source, atlas, reads);
+        const int wrong = reads.wrong - wrongBefore;
         EXPECT_TRUE(inside) << "face " << k << " is moved off the atlas";
         EXPECT_EQ(wrong, 0) << "face " << k << " reads other texels";
         wrongFaces += inside && wrong == 0 ? 0 : 1;
     }
     EXPECT_EQ(wrongFaces, 0) << "of " << faces.size() << " faces";
+    EXPECT_EQ(reads.wrong, 0) << "texels read wrong";
+    EXPECT_EQ(reads.claimedTwice, 0) << "atlas texels read for two texels of the texture";
 }
 
 QList<QPolygonF> facesOf(std::initializer_list<std::initializer_list<QPointF>> corners)
@@ -284,13 +340,102 @@ TEST(FaceIslands, AnIslandInTheHoleOfAnotherIsPackedOnItsOwn)
             faces.append(face);
         }
         Packed packed;
-        expectEveryFaceKeepsItsTexels(faces, c.texture, &packed);
+        expectEveryFaceKeepsItsTexels(faces, {c.texture, -1, false, &packed});
         EXPECT_EQ(packed.shapes, c.shapes);
         if (c.atlas.isValid()) {
             EXPECT_EQ(packed.atlas, c.atlas);
         }
     }
 }
+
+// The rectangle from (left, top) to (right, bottom) in texels, clockwise on the texture.
+QPolygonF rectangleFace(double left, double top, double right, double bottom)
+{
+    return QPolygonF({{left, top}, {right, top}, {right, bottom}, {left, bottom}});
+}
+
+// A thick rectangular frame with a tab on the inside of its left side, an island whose top-left corner is
+// the tab's bottom-right corner (in the frame's hole, touching the hole's outline at that point alone)
+// and a face further in the hole: the hole is the frame's, and the island and the face are shapes of their
+// own. With `banded`, a U round them and 1,100 squares of 2 texels inside it come to the union as one
+// piece of so many paths that it is united in bands.
+QList<QPolygonF> tabbedFrame(bool banded)
+{
+    constexpr double kLeft = 100;
+    constexpr double kTop = 100;
+    constexpr double kRight = 300;
+    constexpr double kBottom = 160;
+    constexpr double kWall = 4;
+    const QPointF outer[4] = {{kLeft, kTop}, {kRight, kTop}, {kRight, kBottom}, {kLeft, kBottom}};
+    const QPointF inner[4] = {{kLeft + kWall, kTop + kWall},
+                              {kRight - kWall, kTop + kWall},
+                              {kRight - kWall, kBottom - kWall},
+                              {kLeft + kWall, kBottom - kWall}};
+    QList<QPolygonF> faces;
+    for (int k = 0; k < 4; ++k)
+        faces.append(QPolygonF({outer[k], outer[(k + 1) % 4], inner[(k + 1) % 4], inner[k]}));
+    faces.append(rectangleFace(104, 130, 120, 134));
+    faces.append(rectangleFace(120, 134, 125, 139));
+    faces.append(rectangleFace(150, 112, 270, 124));
+    if (!banded)
+        return faces;
+    faces.append(QPolygonF({{60, 60}, {64, 60}, {64, 240}, {356, 240}, {356, 60}, {360, 60}, {360, 244}, {60, 244}}));
+    for (int k = 0; k < 1100; ++k) {
+        const int row = k / 70;
+        const double x = 70 + 4.0 * (k % 70);
+        const double y = 170 + 4.0 * row;
+        faces.append(rectangleFace(x, y, x + 2, y + 2));
+    }
+    return faces;
+}
+
+// The tabbed frame alone or banded, at a mesh distance.
+struct TabbedFrame
+{
+    const char* name;
+    bool banded;
+    int meshDistance;
+};
+
+class TabbedFrames : public ::testing::TestWithParam<TabbedFrame>
+{
+};
+
+TEST_P(TabbedFrames, AnIslandTouchingTheHoleAroundItAtACornerLeavesTheHoleToTheFrame)
+{
+    expectEveryFaceKeepsItsTexels(tabbedFrame(GetParam().banded), {1024, GetParam().meshDistance, true, nullptr});
+}
+
+const TabbedFrame kTabbedFrames[] = {
+    {"alone_0", false, 0}, {"alone_1", false, 1}, {"alone_8", false, 8},
+    {"banded_0", true, 0}, {"banded_1", true, 1}, {"banded_8", true, 8},
+};
+
+INSTANTIATE_TEST_SUITE_P(MeshDistances, TabbedFrames, ::testing::ValuesIn(kTabbedFrames),
+                         [](const ::testing::TestParamInfo<TabbedFrame>& info) { return info.param.name; });
+
+// Random layouts of overlapping thin rings, C faces and squares: every face keeps its texels through
+// its moved UVs, and no atlas texel is read for two texels of the texture, whatever holes, islands in them
+// and corners touching other outlines the union makes of them. In each of these layouts a hole was once
+// given to an island touching its outline at a corner, and the faces in the hole lost their texels.
+class OverlappingRings : public ::testing::TestWithParam<std::uint32_t>
+{
+};
+
+TEST_P(OverlappingRings, EveryFaceKeepsItsTexels)
+{
+    constexpr int kTexture = 1024;
+    QList<QPolygonF> faces;
+    for (const QPolygonF& uvFace : vxtest::overlappingRings(GetParam(), 1500, kTexture)) {
+        QPolygonF face;
+        for (const QPointF& uv : uvFace)
+            face.append(QPointF(uv.x() * kTexture, (1.0 - uv.y()) * kTexture));
+        faces.append(face);
+    }
+    expectEveryFaceKeepsItsTexels(faces, {kTexture, -1, true, nullptr});
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeded, OverlappingRings, ::testing::Values(10u, 16u, 18u));
 
 // A generated layout: random convex faces whose corners near one of a few shared lines are moved onto
 // it, as in layouts packed tightly by hand or snapped to a grid, so that corners of faces lie on the

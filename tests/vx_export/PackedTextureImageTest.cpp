@@ -1,10 +1,14 @@
 // Atlas images: the turned, masked texel copy, the background and extrusion around the shapes, the
 // alpha rules and the write.
 #include "ExportTestSupport.h"
+#include "PolygonModel.h"
 
 #include "export/PackedTextureImage.h"
 #include "model/project/OutputSettings.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/Scene.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/GQImageEnhancements.h"
 #include "qel_tools/image/ImageLoader.h"
 #include "shapes/PolyShape.h"
@@ -275,6 +279,61 @@ TEST(PackedTextureImage, UnreadableSourceTextureIsAnErrorNamingIt)
     // A set without this type adds nothing and reads nothing.
     PackedTextureImage normals(typeRatio(QStringLiteral("NormalMap"), 32, 32));
     EXPECT_NO_THROW(normals.copyShapeImages(set, {}));
+}
+
+// A face from texel (4, 4) to (12, 12) of a texture of 32, moved by a shape of a pixel rectangle: a mask
+// that leaves out a texel wholly inside the face fails the copy, naming the face, its mesh and model and
+// the texture, where a shape that holds the face copies it.
+TEST(PackedTextureImage, ATexelOfAFaceOutsideItsShapesMaskIsAnErrorNamingModelAndTexture)
+{
+    QTemporaryDir dir;
+    const QPolygonF face({{4, 4}, {12, 4}, {12, 12}, {4, 12}});
+    const QString modelPath = vxtest::writePolygonModel(dir.path(), QStringLiteral("faces"),
+                                                        {vxtest::uvOfTexels(face, 32)}, 32);
+    ASSERT_FALSE(modelPath.isEmpty());
+    Project project;
+    const QSharedPointer<GraphicsModelFile> model = exporttest::loadModel(project, modelPath);
+    ASSERT_TRUE(model);
+    const QList<Mesh*> meshes = model->scene()->meshes();
+    ASSERT_EQ(meshes.size(), 1);
+    Mesh* mesh = meshes.first();
+    const QList<PolygonList*> lists = mesh->polygonLists();
+    ASSERT_EQ(lists.size(), 1);
+    PolygonList* list = lists.first();
+    const QString texture = dir.filePath(QStringLiteral("faces.png"));
+    auto set = QSharedPointer<PolygonSet>::create(
+        TextureSet({TextureFileInfo(QStringLiteral("BaseColor"), texture, QSize(32, 32))}));
+    const struct
+    {
+        const char* name;
+        QRect pixels;
+        QPoint leftOut; // none when null
+    } cases[] = {
+        {"the face's own", QRect(4, 4, 8, 8), {}},
+        {"larger", QRect(2, 2, 20, 20), {}},
+        {"its left half", QRect(4, 4, 4, 8), QPoint(8, 4)},
+        {"beside it", QRect(20, 4, 8, 8), QPoint(4, 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set->setPolyShapes({PolyShape(pixelRectShape(c.pixels, 32).shape(), {PolygonSubList(list, {0})})});
+        PackedTextureImage atlas(typeRatio(QStringLiteral("BaseColor"), 32, 32));
+        const QList<ShapePlacement> placements{ShapePlacement(0, 0, 1, 1, 0)};
+        if (c.leftOut.isNull()) {
+            EXPECT_NO_THROW(atlas.copyShapeImages(set, placements));
+            continue;
+        }
+        try {
+            atlas.copyShapeImages(set, placements);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.toString(),
+                      QStringLiteral("Failed to copy every texel of face 0 of mesh '%1' in %2 from texture file %3: "
+                                     "texel (%4, %5) lies outside the shape that moves the face")
+                          .arg(mesh->name(), TerminalText::shownName(modelPath), texture,
+                               QString::number(c.leftOut.x()), QString::number(c.leftOut.y())));
+        }
+    }
 }
 
 TEST(PackedTextureImage, FailedWriteIsAFileErrorAndLeavesNoFile)

@@ -567,6 +567,15 @@ TEST(ClipperHelper, OffsetShape)
     EXPECT_EQ(shrunk.areaTimes2(), 2 * 14 * 14);
 
     EXPECT_TRUE(ClipperHelper::offsetShape(ShapeWithHoles(square(0, 0, 4), {}, QSize()), -3, 2).polygon().isEmpty());
+
+    // A hole reaching below the outline stays a hole: the outline grows, the hole's area shrinks, and the
+    // hole is cut from the outline (here a notch at its corner). Clipper's offset alone takes the path
+    // with the lowest vertex for the outline, and the hole's area would become the shape.
+    const ShapeWithHoles notched(square(10, 10, 10), {square(5, 15, 10).reversed()}, QSize());
+    const ShapeWithHoles grownNotched = ClipperHelper::offsetShape(notched, 2, 2);
+    EXPECT_EQ(grownNotched.polygon().boundingRect(), QRect(8, 8, 15, 15));
+    EXPECT_TRUE(grownNotched.holeList().isEmpty());
+    EXPECT_EQ(grownNotched.areaTimes2(), 2 * (14 * 14 - 5 * 5));
 }
 
 TEST(ClipperHelper, TreeWithIslandInHoleListsIslandFirst)

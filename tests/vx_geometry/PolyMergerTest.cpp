@@ -254,7 +254,7 @@ TEST(PolyMerger, MergeConnectedPolygons)
     EXPECT_EQ(joined[0].size(), 12);
     EXPECT_EQ(joined[0].areaTimes2(), 3 * 200);
 
-    // A hole never looks for touches, and takes over the points it shares.
+    // A hole touching a shape it neither lies in nor holds stays apart, and takes over the points it shares.
     const GPolygon hole = square(10, 10, 5).reversed();
     const QList<GPolygon> withHole = PolyMerger::mergeConnectedPolygons({a, hole, GPolygon{}});
     EXPECT_EQ(withHole, (QList<GPolygon>{a, hole}));
@@ -263,18 +263,51 @@ TEST(PolyMerger, MergeConnectedPolygons)
     EXPECT_EQ(PolyMerger::mergeConnectedPolygons({c, a}), (QList<GPolygon>{c, a}));
 }
 
-// An island whose corner meets the rim of the hole it lies in is joined with the hole: the keyhole
-// hole leaves the island out.
+// An island whose corner meets the rim of the hole it lies in is joined with the hole, whichever of the
+// two comes first: the keyhole hole leaves the island out.
 TEST(PolyMerger, IslandTouchingItsHoleJoinsTheHole)
 {
     const GPolygon outer = square(0, 0, 40);
     const GPolygon hole = square(10, 10, 20).reversed();
     const GPolygon island{{10, 10}, {20, 15}, {15, 20}};
-    const QList<GPolygon> joined = PolyMerger::mergeConnectedPolygons({outer, hole, island});
-    ASSERT_EQ(joined.size(), 2);
-    EXPECT_EQ(joined[0], outer);
-    EXPECT_EQ(joined[1].size(), 7);
-    EXPECT_EQ(joined[1].areaTimes2(), hole.areaTimes2() + island.areaTimes2());
+    for (const QList<GPolygon>& order : {QList<GPolygon>{outer, hole, island}, QList<GPolygon>{outer, island, hole},
+                                         QList<GPolygon>{island, hole, outer}}) {
+        const QList<GPolygon> joined = PolyMerger::mergeConnectedPolygons(order);
+        ASSERT_EQ(joined.size(), 2);
+        const qsizetype at = joined.indexOf(outer);
+        ASSERT_GE(at, 0);
+        const GPolygon& keyhole = joined[1 - at];
+        EXPECT_EQ(keyhole.size(), 7);
+        EXPECT_EQ(keyhole.areaTimes2(), hole.areaTimes2() + island.areaTimes2());
+    }
+}
+
+// A hole goes to the shape whose outline holds its area. An island in the hole that touches its outline
+// at a corner (the hole's top-left corner, which Qt counts as inside the island) holds none of it.
+TEST(PolyMerger, AHoleGoesToTheShapeThatHoldsItsAreaNotToAnIslandTouchingIt)
+{
+    const GPolygon outer = square(0, 0, 40);
+    const GPolygon hole = square(10, 10, 20).reversed();
+    const GPolygon islands[] = {GPolygon{{10, 10}, {20, 15}, {15, 20}}, square(10, 10, 5),
+                                GPolygon{{30, 30}, {25, 30}, {25, 25}}};
+    for (const GPolygon& island : islands) {
+        for (const bool islandFirst : {false, true}) {
+            QList<ShapeWithHoles> shapes{ShapeWithHoles(outer, {}, QSize(0, 0)),
+                                         ShapeWithHoles(island, {}, QSize(0, 0))};
+            if (islandFirst)
+                std::swap(shapes[0], shapes[1]);
+            PolyMerger::assignHolesToShapes(shapes, {hole});
+            const ShapeWithHoles& frame = islandFirst ? shapes[1] : shapes[0];
+            const ShapeWithHoles& inside = islandFirst ? shapes[0] : shapes[1];
+            EXPECT_EQ(frame.holeList(), QList<GPolygon>{hole}) << island.toString(QStringLiteral("c++")).toStdString();
+            EXPECT_TRUE(inside.holeList().isEmpty());
+        }
+    }
+    // A polygon all of whose points lie on an outline is held by its area: inside a square, not in the
+    // mouth of a C.
+    const GPolygon c{{0, 0}, {10, 0}, {10, 2}, {2, 2}, {2, 8}, {10, 8}, {10, 10}, {0, 10}};
+    EXPECT_TRUE(PolyMerger::polygonContainsPolygon(square(0, 0, 10), GPolygon{{0, 0}, {10, 10}, {0, 10}}));
+    EXPECT_FALSE(PolyMerger::polygonContainsPolygon(c, GPolygon{{2, 5}, {10, 2}, {10, 8}}));
 }
 
 // A shape, a hole of it and a second shape outside all meeting at one vertex: the second shape used to
@@ -391,7 +424,7 @@ TEST(PolyMerger, InnerShapeAndContainment)
     EXPECT_TRUE(PolyMerger::polygonContainsPolygon(square(0, 0, 10), square(2, 2, 2)));
     EXPECT_FALSE(PolyMerger::polygonContainsPolygon(square(0, 0, 10), square(20, 2, 2)));
     EXPECT_FALSE(PolyMerger::polygonContainsPolygon(square(0, 0, 10), GPolygon{}));
-    // Any point inside suffices.
+    // The first point off the outline decides.
     EXPECT_TRUE(PolyMerger::polygonContainsPolygon(square(0, 0, 10), square(5, 5, 20)));
 }
 
