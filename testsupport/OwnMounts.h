@@ -126,11 +126,12 @@ inline QString accessOf(const QString& path)
     };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return QStringLiteral("<none>");
-    QString text = QStringLiteral("%1:%2 %3").arg(info.st_uid).arg(info.st_gid).arg(info.st_mode & 07777, 4, 8,
-                                                                                      QLatin1Char('0'));
+    QString text = QStringLiteral("%1:%2 %3")
+                       .arg(QString::number(info.st_uid), QString::number(info.st_gid),
+                            QStringLiteral("%1").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0')));
     QProcess getfacl;
-    getfacl.start(QStringLiteral("getfacl"), {QStringLiteral("-c"), QStringLiteral("-n"), QStringLiteral("-p"),
-                                              QStringLiteral("--"), path});
+    getfacl.start(QStringLiteral("getfacl"),
+                  {QStringLiteral("-c"), QStringLiteral("-n"), QStringLiteral("-p"), QStringLiteral("--"), path});
     if (!getfacl.waitForFinished(60000))
         return text + QStringLiteral(" <getfacl failed>");
     const QStringList lines = QString::fromUtf8(getfacl.readAllStandardOutput()).split(QLatin1Char('\n'));

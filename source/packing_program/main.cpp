@@ -427,11 +427,10 @@ void installWriteSeam()
         return;
     const QString& at = seam.at(0);
     if (at == QLatin1String("access") || at == QLatin1String("dirsync")) {
-        const FileTools::WriteCall failing =
-            at == QLatin1String("access") ? FileTools::WriteCall::AccessCheck : FileTools::WriteCall::FolderSync;
+        const FileTools::WriteCall failing = at == QLatin1String("access") ? FileTools::WriteCall::AccessCheck
+                                                                           : FileTools::WriteCall::FolderSync;
         const int error = seam.value(2).toInt();
-        FileTools::setWriteFailure(
-            [failing, error](FileTools::WriteCall call) { return call == failing ? error : 0; });
+        FileTools::setWriteFailure([failing, error](FileTools::WriteCall call) { return call == failing ? error : 0; });
         return;
     }
     const FileTools::WriteStep step = at == QLatin1String("resolve")   ? FileTools::WriteStep::BeforeNameResolved
@@ -456,7 +455,8 @@ void installWriteSeam()
             done = ::utimensat(AT_FDCWD, name.constData(), nullptr, 0) == 0;
         } else if (what == QLatin1String("chmod")) {
             done = ::stat(name.constData(), &info) == 0
-                   && ::chmod(name.constData(), other.isEmpty() ? info.st_mode & 07777 : mode_t(other.toUInt(nullptr, 8)))
+                   && ::chmod(name.constData(),
+                              other.isEmpty() ? info.st_mode & 07777 : mode_t(other.toUInt(nullptr, 8)))
                           == 0;
         } else if (what == QLatin1String("hardlink")) {
             done = ::link(name.constData(), other.constData()) == 0;

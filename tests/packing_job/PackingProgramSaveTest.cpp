@@ -59,7 +59,8 @@ ProgramRun runAs(uid_t user, const QList<gid_t>& groups, const QString& project,
                             QStringLiteral("--groups=%1").arg(numbers.join(QLatin1Char(','))), QStringLiteral("--"),
                             QStringLiteral(VX_PACKING_JOB_WITH_WRITE_SEAM)};
     return runProgram(words + saveArguments(project), folder, 0, {QStringLiteral("XDG_DATA_HOME")},
-                      {{QStringLiteral("HOME"), folder}, {QStringLiteral("VX_TEST_WRITE_SEAM"), seam}}, false, "setpriv");
+                      {{QStringLiteral("HOME"), folder}, {QStringLiteral("VX_TEST_WRITE_SEAM"), seam}}, false,
+                      "setpriv");
 }
 
 // Starts a save of `project` in `folder` that waits at the seam's `step`, and kills it there; the modes of the
@@ -183,9 +184,23 @@ TEST(PackingProgram, ASaveKeepsWhoMayReadTheProjectOrNarrowsItAndSaysSo)
         const char* warning;
     } cases[] = {
         {"saved by root", 2000, 0600, "", 0, {}, "", "2000:2000 0600", ""},
-        {"of another group the owner is in, with a list entry", 3000, 0640, "u:2003:r", 2000, {2500, 3000}, "",
-         "2000:3000 0640 user:2003:r-- mask::r--", ""},
-        {"of a group the owner is not in", 3000, 0640, "", 2000, {2500}, "", "2000:2500 0600",
+        {"of another group the owner is in, with a list entry",
+         3000,
+         0640,
+         "u:2003:r",
+         2000,
+         {2500, 3000},
+         "",
+         "2000:3000 0640 user:2003:r-- mask::r--",
+         ""},
+        {"of a group the owner is not in",
+         3000,
+         0640,
+         "",
+         2000,
+         {2500},
+         "",
+         "2000:2500 0600",
          "its group, group 3000, could not be kept"},
         {"changed by a chmod during the save", 2000, 0644, "", 0, {}, "sync:chmod:s.vx3d:600", "2000:2000 0600", ""},
     };
@@ -200,11 +215,12 @@ TEST(PackingProgram, ASaveKeepsWhoMayReadTheProjectOrNarrowsItAndSaysSo)
         if (*c.list) {
             ASSERT_TRUE(vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-m"), QLatin1String(c.list), saved}));
         }
-        const ProgramRun run =
-            c.saver == 0 ? runProgram(saveArguments(QStringLiteral("s.vx3d")), temp.path(), 0, {},
-                                      {{QStringLiteral("VX_TEST_WRITE_SEAM"), QLatin1String(c.seam)}}, false,
-                                      VX_PACKING_JOB_WITH_WRITE_SEAM)
-                         : runAs(c.saver, c.groups, QStringLiteral("s.vx3d"), temp.path(), QLatin1String(c.seam));
+        const ProgramRun run = c.saver == 0
+                                   ? runProgram(saveArguments(QStringLiteral("s.vx3d")), temp.path(), 0, {},
+                                                {{QStringLiteral("VX_TEST_WRITE_SEAM"), QLatin1String(c.seam)}}, false,
+                                                VX_PACKING_JOB_WITH_WRITE_SEAM)
+                                   : runAs(c.saver, c.groups, QStringLiteral("s.vx3d"), temp.path(),
+                                           QLatin1String(c.seam));
         EXPECT_TRUE(savedAProject(run, saved)) << run.out.toStdString() << run.err.toStdString();
         EXPECT_EQ(vxtest::accessOf(saved), QLatin1String(c.after));
         if (*c.warning) {
@@ -244,10 +260,11 @@ TEST(PackingProgram, ASaveOnDiskIsNeverCalledFailedAndOneTheSystemCannotCheckIsJ
         QFile::remove(saved);
         writeBytes(saved, kOldProject);
         ASSERT_EQ(::chmod(QFile::encodeName(saved).constData(), 0644), 0);
-        ASSERT_TRUE(vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-m"), QStringLiteral("u:65534:rw"), saved}));
+        ASSERT_TRUE(
+            vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-m"), QStringLiteral("u:65534:rw"), saved}));
         run = runProgram(saveArguments(QStringLiteral("s.vx3d")), temp.path(), 0, {},
-                         {{QStringLiteral("VX_TEST_WRITE_SEAM"), QStringLiteral("access:fail:%1").arg(refusal)}},
-                         true, VX_PACKING_JOB_WITH_WRITE_SEAM);
+                         {{QStringLiteral("VX_TEST_WRITE_SEAM"), QStringLiteral("access:fail:%1").arg(refusal)}}, true,
+                         VX_PACKING_JOB_WITH_WRITE_SEAM);
         EXPECT_TRUE(savedAProject(run, saved)) << run.out.toStdString() << run.err.toStdString();
     }
 }

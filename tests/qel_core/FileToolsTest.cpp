@@ -534,17 +534,52 @@ TEST_F(FileToolsTest, AWriteKeepsTheOwnerGroupAndListOfTheFileItReplacesOrNarrow
         const char* said;  // what the write tells, or empty
     } cases[] = {
         {"the owner, of another group it is in", 2000, 3000, 0640, "", 2000, {2500, 3000}, "2000:3000 0640", ""},
-        {"the owner, of a group it is not in", 2000, 3000, 0640, "", 2000, {2500}, "2000:2500 0600",
+        {"the owner, of a group it is not in",
+         2000,
+         3000,
+         0640,
+         "",
+         2000,
+         {2500},
+         "2000:2500 0600",
          "its group, group 3000, could not be kept"},
-        {"the owner, with a list entry", 2000, 2000, 0640, "u:2003:r", 2000, {2000},
-         "2000:2000 0640 user:2003:r-- mask::r--", ""},
+        {"the owner, with a list entry",
+         2000,
+         2000,
+         0640,
+         "u:2003:r",
+         2000,
+         {2000},
+         "2000:2000 0640 user:2003:r-- mask::r--",
+         ""},
         {"root, of a user", 2000, 2000, 0600, "", 0, {0}, "2000:2000 0600", ""},
-        {"root, with a list entry", 2000, 3000, 0660, "u:2003:rw,g:3001:r", 0, {0},
-         "2000:3000 0660 user:2003:rw- group:3001:r-- mask::rw-", ""},
-        {"another member of the group", 2000, 3000, 0664, "", 2001, {3000}, "2001:3000 0664",
+        {"root, with a list entry",
+         2000,
+         3000,
+         0660,
+         "u:2003:rw,g:3001:r",
+         0,
+         {0},
+         "2000:3000 0660 user:2003:rw- group:3001:r-- mask::rw-",
+         ""},
+        {"another member of the group",
+         2000,
+         3000,
+         0664,
+         "",
+         2001,
+         {3000},
+         "2001:3000 0664",
          "its owner, user 2000, could not be kept"},
-        {"another member of the group, which the owner was kept from writing", 2000, 3000, 0464, "", 2001, {3000},
-         "2001:3000 0444", "narrowed from 0464 to 0444"},
+        {"another member of the group, which the owner was kept from writing",
+         2000,
+         3000,
+         0464,
+         "",
+         2001,
+         {3000},
+         "2001:3000 0444",
+         "narrowed from 0464 to 0444"},
         {"the owner, set-user-id", 2000, 2000, 04755, "", 2000, {2000}, "2000:2000 4755", ""},
     };
     for (const auto& c : cases) {
@@ -567,9 +602,8 @@ TEST_F(FileToolsTest, AWriteKeepsTheOwnerGroupAndListOfTheFileItReplacesOrNarrow
         {
             vxtest::ActingAs saver(c.saver, c.groups);
             ASSERT_TRUE(saver.acting());
-            text = errorText([&] {
-                said = FileTools::writeAll(saved, "saved", FileTools::Binary, FileTools::identityOf(saved));
-            });
+            text = errorText(
+                [&] { said = FileTools::writeAll(saved, "saved", FileTools::Binary, FileTools::identityOf(saved)); });
         }
         FileTools::setWriteSeam({});
         EXPECT_EQ(text, QStringLiteral("<no error>"));
@@ -577,11 +611,13 @@ TEST_F(FileToolsTest, AWriteKeepsTheOwnerGroupAndListOfTheFileItReplacesOrNarrow
         EXPECT_EQ(vxtest::accessOf(saved), QLatin1String(c.after)) << "before: " << before.toStdString();
         // Who owns the file is settled before a byte of it is written.
         ASSERT_EQ(atCreation.size(), 1);
-        EXPECT_EQ(QStringLiteral("%1:%2").arg(atCreation.first().st_uid).arg(atCreation.first().st_gid),
+        EXPECT_EQ(QStringLiteral("%1:%2").arg(QString::number(atCreation.first().st_uid),
+                                              QString::number(atCreation.first().st_gid)),
                   QString::fromLatin1(c.after).section(QLatin1Char(' '), 0, 0));
         if (*c.said) {
             ASSERT_FALSE(said.isEmpty());
-            EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QLatin1String(c.said))) << said.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QLatin1String(c.said)))
+                << said.join(QLatin1Char('\n')).toStdString();
             EXPECT_TRUE(said.first().startsWith(saved + QStringLiteral(": ")));
         } else {
             EXPECT_EQ(said, QStringList());
@@ -591,8 +627,8 @@ TEST_F(FileToolsTest, AWriteKeepsTheOwnerGroupAndListOfTheFileItReplacesOrNarrow
     // A list the folder's default list would give the new file is not the old file's.
     const QString shared = path(QStringLiteral("shared"));
     ASSERT_TRUE(QDir().mkpath(shared));
-    if (!vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-d"), QStringLiteral("-m"),
-                      QStringLiteral("u:2004:r"), shared}))
+    if (!vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:2004:r"),
+                      shared}))
         GTEST_SKIP() << "the temporary folder takes no access control list";
     const QString inShared = shared + QStringLiteral("/s.vx3d");
     put(inShared, "the project");
@@ -611,8 +647,8 @@ TEST_F(FileToolsTest, AWriteGivesTheNewFileThePermissionsTheOldOneHasAtTheRename
     const QString saved = path(QStringLiteral("s.vx3d"));
     const QByteArray savedName = QFile::encodeName(saved);
     put(path(QStringLiteral("probe")));
-    const bool lists = vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-m"), QStringLiteral("u:2003:r"),
-                                    path(QStringLiteral("probe"))});
+    const bool lists = vxtest::ran(
+        {QStringLiteral("setfacl"), QStringLiteral("-m"), QStringLiteral("u:2003:r"), path(QStringLiteral("probe"))});
     const struct
     {
         const char* what;
@@ -622,8 +658,8 @@ TEST_F(FileToolsTest, AWriteGivesTheNewFileThePermissionsTheOldOneHasAtTheRename
         {"chmod 0600", [&] { ASSERT_EQ(::chmod(savedName.constData(), 0600), 0); }, " 0600"},
         {"a list entry added",
          [&] {
-             ASSERT_TRUE(vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-m"), QStringLiteral("u:2003:r"),
-                                      saved}));
+             ASSERT_TRUE(
+                 vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-m"), QStringLiteral("u:2003:r"), saved}));
          },
          " 0644 user:2003:r-- mask::r--"},
     };
@@ -815,7 +851,8 @@ TEST_F(FileToolsTest, AWriteWhoseAccessCheckTheSystemRefusesJudgesTheFileItself)
             put(saved, "the project");
             ASSERT_EQ(::chmod(QFile::encodeName(saved).constData(), f.mode), 0);
             if (*f.list) {
-                ASSERT_TRUE(vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-m"), QLatin1String(f.list), saved}));
+                ASSERT_TRUE(
+                    vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-m"), QLatin1String(f.list), saved}));
             }
             FileTools::setWriteFailure([refusal](FileTools::WriteCall call) {
                 return call == FileTools::WriteCall::AccessCheck ? refusal : 0;
@@ -857,13 +894,15 @@ TEST_F(FileToolsTest, ALinkToAFileNotThereIsJudgedByWhoOwnsIt)
         SCOPED_TRACE(l.link);
         const QString link = home + QLatin1Char('/') + QLatin1String(l.link);
         const QString made = home + QStringLiteral("/projects/") + QLatin1String(l.link);
-        ASSERT_EQ(::symlink(QByteArray("projects/").append(l.link).constData(), QFile::encodeName(link).constData()), 0);
+        ASSERT_EQ(::symlink(QByteArray("projects/").append(l.link).constData(), QFile::encodeName(link).constData()),
+                  0);
         ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), l.owner, 2000), 0);
         QString text;
         {
             vxtest::ActingAs user(2000, {2000});
             ASSERT_TRUE(user.acting());
-            text = errorText([&] { FileTools::writeAll(link, "saved", FileTools::Binary, FileTools::identityOf(link)); });
+            text = errorText(
+                [&] { FileTools::writeAll(link, "saved", FileTools::Binary, FileTools::identityOf(link)); });
         }
         if (l.made) {
             EXPECT_EQ(text, QStringLiteral("<no error>"));

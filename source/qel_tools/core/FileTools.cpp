@@ -442,9 +442,7 @@ QByteArray boundTag(const struct statx& info)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(QByteArrayView("vellumix3d temporary file"));
-    const quint64 fields[] = {info.stx_dev_major,
-                              info.stx_dev_minor,
-                              info.stx_ino,
+    const quint64 fields[] = {info.stx_dev_major, info.stx_dev_minor, info.stx_ino,
                               (info.stx_mask & STATX_BTIME) ? quint64(info.stx_btime.tv_sec) : 0,
                               (info.stx_mask & STATX_BTIME) ? quint64(info.stx_btime.tv_nsec) : 0};
     hash.addData(QByteArrayView(reinterpret_cast<const char*>(fields), sizeof fields));
@@ -480,8 +478,7 @@ void removeIfLeftover(const WritePlace& place, const QByteArray& name, const QBy
         return;
     const uid_t me = ::geteuid();
     const bool bound = tag == boundTag(info);
-    const bool mine = info.stx_uid == me
-                      || (bound && me == 0 && place.there && info.stx_uid == place.info.st_uid);
+    const bool mine = info.stx_uid == me || (bound && me == 0 && place.there && info.stx_uid == place.info.st_uid);
     if (!mine || (!bound && info.stx_size != 0))
         return;
     int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -514,7 +511,8 @@ void removeLeftovers(const WritePlace& place)
         if (name.size() != start.size() + kTagLength || !name.startsWith(start))
             continue;
         const QByteArray tag = name.mid(start.size());
-        if (std::all_of(tag.cbegin(), tag.cend(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
+        if (std::all_of(tag.cbegin(), tag.cend(),
+                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
             removeIfLeftover(place, name, tag);
     }
 }
@@ -778,9 +776,9 @@ QStringList writeInPlace(const QString& path, const QByteArray& data, const File
                 notes = namedNotes(path, lostAgain);
             } else {
                 notes += namedNotes(path, {QCoreApplication::translate(
-                                              "FileTools", "saved, but the permissions it was given while it was "
-                                                           "saved could not be given to it: %1")
-                                              .arg(systemReason(errno))});
+                                               "FileTools", "saved, but the permissions it was given while it was "
+                                                            "saved could not be given to it: %1")
+                                               .arg(systemReason(errno))});
             }
         }
     }

@@ -94,8 +94,7 @@ public:
     // written and an Error names the file. A link to a file not there is followed, and the file made where
     // it leads, unless the link lies in a sticky folder or one others may write and is owned neither by this
     // user nor by the folder's owner: someone else may have put it there (as the kernel's protected links judge).
-    static QStringList writeAll(const QString& path, const QByteArray& data, OpenMode mode,
-                                const FileIdentity& judged);
+    static QStringList writeAll(const QString& path, const QByteArray& data, OpenMode mode, const FileIdentity& judged);
 
     // Where a judged write lets a test change the name it writes, as another process may, or stop it.
     enum class WriteStep

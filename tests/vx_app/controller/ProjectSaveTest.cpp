@@ -194,7 +194,13 @@ TEST_F(ProjectSaveTest, TheSaveKeepsWhoMayReadTheProjectOrNarrowsItAndSaysSo)
         const char* said;
     } cases[] = {
         {"of another group the owner is in", 3000, 0640, "", 2000, {2500, 3000}, "2000:3000 0640", ""},
-        {"of a group the owner is not in", 3000, 0640, "", 2000, {2500}, "2000:2500 0600",
+        {"of a group the owner is not in",
+         3000,
+         0640,
+         "",
+         2000,
+         {2500},
+         "2000:2500 0600",
          "its permissions were narrowed from 0640 to 0600"},
         {"with a list entry", 2000, 0640, "u:2003:r", 2000, {2000}, "2000:2000 0640 user:2003:r-- mask::r--", ""},
         {"saved by root", 2000, 0600, "", 0, {0}, "2000:2000 0600", ""},
@@ -211,7 +217,8 @@ TEST_F(ProjectSaveTest, TheSaveKeepsWhoMayReadTheProjectOrNarrowsItAndSaysSo)
         }
         EXPECT_EQ(failure, QString());
         EXPECT_EQ(vxtest::accessOf(saved), QLatin1String(c.after));
-        EXPECT_EQ(said.join(QLatin1Char('\n')).contains(QLatin1String(c.said)), true) << said.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(said.join(QLatin1Char('\n')).contains(QLatin1String(c.said)), true)
+            << said.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(said.isEmpty(), !*c.said);
     }
 
@@ -282,9 +289,8 @@ TEST_F(ProjectSaveTest, ASaveWhoseAccessCheckTheSystemRefusesJudgesTheProjectIts
     const QString saved = path(QStringLiteral("p.vx3d"));
     for (const int refusal : {ENOSYS, EPERM}) {
         SCOPED_TRACE(refusal);
-        FileTools::setWriteFailure([refusal](FileTools::WriteCall call) {
-            return call == FileTools::WriteCall::AccessCheck ? refusal : 0;
-        });
+        FileTools::setWriteFailure(
+            [refusal](FileTools::WriteCall call) { return call == FileTools::WriteCall::AccessCheck ? refusal : 0; });
         for (const char* list : {"u:2000:rw", "u:2000:r"}) {
             SCOPED_TRACE(list);
             placeProjectOf(saved, 0, 0, 0644, list);
