@@ -580,6 +580,16 @@ TEST_F(FileToolsTest, AWriteKeepsTheOwnerGroupAndListOfTheFileItReplacesOrNarrow
          {3000},
          "2001:3000 0444",
          "narrowed from 0464 to 0444"},
+        {"a user a list entry lets write, of a group it is not in",
+         2000,
+         3000,
+         0660,
+         "u:2005:rw",
+         2005,
+         {2005},
+         "2005:2005 0660 user:2005:rw- mask::rw-",
+         "narrowed from 0660 with the access control list u::rw-,u:2005:rw-,g::rw-,m::rw-,o::--- to 0660 with the "
+         "access control list u::rw-,u:2005:rw-,g::---,m::rw-,o::---"},
         {"the owner, set-user-id", 2000, 2000, 04755, "", 2000, {2000}, "2000:2000 4755", ""},
     };
     for (const auto& c : cases) {

@@ -239,7 +239,10 @@ FileAccess FileAccess::keptBy(const Actor& saver, gid_t madeGroup, QStringList* 
 
 QString FileAccess::narrowing(const FileAccess& from, const FileAccess& to)
 {
-    if (to.mode() == from.mode() && to.mNamed == from.mNamed && to.mUnknownList == from.mUnknownList)
+    FileAccess same = to;
+    same.mOwner = from.mOwner;
+    same.mGroup = from.mGroup;
+    if (same == from)
         return QString();
     return QCoreApplication::translate("FileAccess", "its permissions were narrowed from %1 to %2, so that no one "
                                                      "may do more with it than before")
@@ -287,7 +290,32 @@ QString FileAccess::describe() const
     const QString bits = QStringLiteral("%1").arg(uint(mode()), 4, 8, QLatin1Char('0'));
     if (!hasList())
         return bits;
-    return QCoreApplication::translate("FileAccess", "%1 with an access control list").arg(bits);
+    // As setfacl takes the entries.
+    const auto rights = [](int granted) {
+        QString text(3, QLatin1Char('-'));
+        if (granted & Read)
+            text[0] = QLatin1Char('r');
+        if (granted & Write)
+            text[1] = QLatin1Char('w');
+        if (granted & Run)
+            text[2] = QLatin1Char('x');
+        return text;
+    };
+    QStringList entries{QString(QStringLiteral("u::") + rights(mUser))};
+    for (const Entry& entry : mNamed) {
+        if (entry.isUser)
+            entries.append(QStringLiteral("u:%1:%2").arg(QString::number(entry.id), rights(entry.rights)));
+    }
+    entries.append(QStringLiteral("g::") + rights(mGroupRights));
+    for (const Entry& entry : mNamed) {
+        if (!entry.isUser)
+            entries.append(QStringLiteral("g:%1:%2").arg(QString::number(entry.id), rights(entry.rights)));
+    }
+    if (mMask >= 0)
+        entries.append(QStringLiteral("m::") + rights(mMask));
+    entries.append(QStringLiteral("o::") + rights(mOther));
+    return QCoreApplication::translate("FileAccess", "%1 with the access control list %2")
+        .arg(bits, entries.join(QLatin1Char(',')));
 }
 
 bool FileAccess::operator==(const FileAccess& other) const

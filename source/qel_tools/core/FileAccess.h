@@ -63,7 +63,7 @@ public:
     // that failed; `listFailed` says whether that was the list's.
     int applyTo(int fd, bool setIds, bool* listFailed) const;
 
-    // "0640", or "0640 with an access control list".
+    // "0640", or "0640 with the access control list u::rw-,u:2003:r--,g::r--,m::r--,o::---".
     QString describe() const;
     // The words that tell of `to` given in place of `from`, when it differs; empty when it is the same.
     static QString narrowing(const FileAccess& from, const FileAccess& to);
