@@ -22,6 +22,13 @@ using namespace packingtest;
 
 namespace {
 
+// Whether `name` is one a save of "s.vx3d" killed between its link and its rename leaves its file under.
+bool isLeftoverName(const QString& name)
+{
+    static const QRegularExpression form(QStringLiteral("^\\.s\\.vx3d\\.[0-9a-z]{13}$"));
+    return form.match(name).hasMatch();
+}
+
 const QByteArray kOldProject = "<?xml version=\"1.0\"?>\n<vellumix3d_project version=\"1.0\"/>\n";
 
 QByteArray contentsOf(const QString& path)
@@ -150,7 +157,7 @@ TEST(PackingProgram, WhatASaveKilledBeforeItsRenameLeavesTheNextSaveRemoves)
     killedAt("linked", QStringLiteral("p/s.vx3d"), temp.path(), folder);
     const QStringList left = entriesOf(folder);
     ASSERT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\.s\\.vx3d\\.[0-9a-z]{13}$")).match(left.first()).hasMatch());
+    EXPECT_TRUE(isLeftoverName(left.first()));
     EXPECT_TRUE(contentsOf(folder + QLatin1Char('/') + left.first()).contains("<vellumix3d_project"));
     EXPECT_EQ(contentsOf(saved), kOldProject);
     const ProgramRun run = runProgram(saveArguments(QStringLiteral("p/s.vx3d")), temp.path());

@@ -31,6 +31,13 @@ using filetest::put;
 
 namespace {
 
+// Whether `name` is one a save of "s.vx3d" killed between its link and its rename leaves its file under.
+bool isLeftoverName(const QString& name)
+{
+    static const QRegularExpression form(QStringLiteral("^\\.s\\.vx3d\\.[0-9a-z]{13}$"));
+    return form.match(name).hasMatch();
+}
+
 QString errorText(const std::function<void()>& action)
 {
     try {
@@ -775,8 +782,7 @@ TEST_F(FileToolsTest, WhatAWriteKilledBeforeItsRenameLeavesTheNextWriteOfTheName
     QStringList left = entries();
     left.removeAll(QStringLiteral("s.vx3d"));
     ASSERT_EQ(left.size(), 1) << entries().join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\.s\\.vx3d\\.[0-9a-z]{13}$")).match(left.first()).hasMatch())
-        << left.first().toStdString();
+    EXPECT_TRUE(isLeftoverName(left.first())) << left.first().toStdString();
     EXPECT_EQ(contentOf(folder + QLatin1Char('/') + left.first()), QByteArray("saved"));
     EXPECT_EQ(contentOf(saved), QByteArray("the project"));
 

@@ -789,11 +789,12 @@ QStringList writeInPlace(const QString& path, const QByteArray& data, const File
     int syncError = failedCall(judged, FileTools::WriteCall::FolderSync);
     if (syncError == 0 && synced.get() >= 0 && ::fsync(synced.get()) != 0 && errno != EINVAL)
         syncError = errno;
-    if (syncError != 0)
+    if (syncError != 0) {
         notes += namedNotes(path, {QCoreApplication::translate("FileTools", "saved, but its folder could not be "
                                                                             "synced (%1): its name may not "
                                                                             "survive a power loss")
                                        .arg(systemReason(syncError))});
+    }
     return notes;
 }
 

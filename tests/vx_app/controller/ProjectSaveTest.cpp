@@ -35,6 +35,13 @@ using namespace vx;
 
 namespace {
 
+// Whether `name` is one a save of "p.vx3d" killed between its link and its rename leaves its file under.
+bool isLeftoverName(const QString& name)
+{
+    static const QRegularExpression form(QStringLiteral("^\\.p\\.vx3d\\.[0-9a-z]{13}$"));
+    return form.match(name).hasMatch();
+}
+
 QByteArray bytesOf(const QString& file)
 {
     QFile read(file);
@@ -252,7 +259,7 @@ TEST_F(ProjectSaveTest, WhatASaveKilledBeforeItsRenameLeavesTheNextSaveRemoves)
         ::testing::KilledBySignal(SIGKILL), "");
     const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     ASSERT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\.p\\.vx3d\\.[0-9a-z]{13}$")).match(left.first()).hasMatch());
+    EXPECT_TRUE(isLeftoverName(left.first()));
     EXPECT_EQ(bytesOf(saved), before);
     EXPECT_EQ(saveFailure(saved), QString());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("p.vx3d")});
