@@ -1,8 +1,9 @@
 #pragma once
 
 // What the tests of a save share where the file system is the point: the test run again in a mount
-// namespace of its own, so that a mount it makes (a bind mount, an overlay) outlives nothing, and the files
-// a process holds open that have no name, as a write's temporary file made with O_TMPFILE.
+// namespace of its own, so that a mount it makes (a bind mount, an overlay) outlives nothing, the files
+// a process holds open that have no name, as a write's temporary file made with O_TMPFILE, the process acting
+// as another user, and who may read and write a file as the system's own tools say it.
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,13 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <cstdlib>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace vxtest {
 
@@ -52,10 +57,10 @@ inline void rerunInOwnMountNamespace(bool* inside)
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
-// The modes of the files the process `pid` holds open that have no name (O_TMPFILE) in `folder`.
-inline QList<mode_t> unnamedFilesOf(pid_t pid, const QString& folder)
+// What stat says of the files the process `pid` holds open that have no name (O_TMPFILE) in `folder`.
+inline QList<struct stat> unnamedFileInfoOf(pid_t pid, const QString& folder)
 {
-    QList<mode_t> modes;
+    QList<struct stat> found;
     const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
     const QByteArray prefix = QFile::encodeName(folder) + "/#";
     const QStringList entries = QDir(fds).entryList(QDir::System | QDir::Files);
@@ -68,9 +73,83 @@ inline QList<mode_t> unnamedFilesOf(pid_t pid, const QString& folder)
         {
         };
         if (named.startsWith(prefix) && named.endsWith(" (deleted)") && ::stat(link.constData(), &info) == 0)
-            modes.append(info.st_mode & 07777);
+            found.append(info);
     }
+    return found;
+}
+
+// The modes of the files the process `pid` holds open that have no name (O_TMPFILE) in `folder`.
+inline QList<mode_t> unnamedFilesOf(pid_t pid, const QString& folder)
+{
+    QList<mode_t> modes;
+    for (const struct stat& info : unnamedFileInfoOf(pid, folder))
+        modes.append(info.st_mode & 07777);
     return modes;
+}
+
+// While it lives, the process acts as `user` with `groups` (the first its own group), as root may make it act;
+// the real user stays root, so that it switches back. Check acting() before relying on it.
+class ActingAs
+{
+public:
+    ActingAs(uid_t user, const std::vector<gid_t>& groups)
+    {
+        const int count = ::getgroups(0, nullptr);
+        mGroups.resize(size_t(count > 0 ? count : 0));
+        if (::geteuid() != 0 || groups.empty() || ::getgroups(count, mGroups.data()) != count)
+            return;
+        mActing = ::setgroups(groups.size(), groups.data()) == 0 && ::setegid(groups.front()) == 0
+                  && ::seteuid(user) == 0;
+    }
+    ~ActingAs()
+    {
+        if (::geteuid() != 0 && ::seteuid(0) != 0)
+            std::abort();
+        if (::setegid(0) != 0 || ::setgroups(mGroups.size(), mGroups.data()) != 0)
+            std::abort();
+    }
+    ActingAs(const ActingAs&) = delete;
+    ActingAs& operator=(const ActingAs&) = delete;
+    bool acting() const { return mActing; }
+
+private:
+    std::vector<gid_t> mGroups;
+    bool mActing = false;
+};
+
+// "OWNER:GROUP MODE" of `path`, then each named entry and the mask of its access control list as getfacl
+// prints them ("user:2003:r--"), or "<none>" where it cannot be looked at.
+inline QString accessOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("<none>");
+    QString text = QStringLiteral("%1:%2 %3")
+                       .arg(QString::number(info.st_uid), QString::number(info.st_gid),
+                            QStringLiteral("%1").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0')));
+    QProcess getfacl;
+    getfacl.start(QStringLiteral("getfacl"),
+                  {QStringLiteral("-c"), QStringLiteral("-n"), QStringLiteral("-p"), QStringLiteral("--"), path});
+    if (!getfacl.waitForFinished(60000))
+        return text + QStringLiteral(" <getfacl failed>");
+    const QStringList lines = QString::fromUtf8(getfacl.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const QString entry = line.section(QLatin1Char('\t'), 0, 0).trimmed();
+        if (entry.startsWith(QLatin1String("mask::"))
+            || (entry.count(QLatin1Char(':')) == 2 && !entry.contains(QLatin1String("::"))))
+            text += QLatin1Char(' ') + entry;
+    }
+    return text;
+}
+
+// Runs `command` (a program and its arguments) and whether it exited 0: the system's own tools set a list.
+inline bool ran(const QStringList& command)
+{
+    QProcess process;
+    process.start(command.first(), command.mid(1));
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 } // namespace vxtest

@@ -412,19 +412,29 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shar
 
 #ifdef VX_WITH_WRITE_SEAM
 // Only in the program the tests build beside the installed one, never in that: VX_TEST_WRITE_SEAM="STEP:WHAT"
-// does WHAT at that step of every judged write ("resolve", "created", "sync" or "replace"), as another process may:
-// "link:NAME:TARGET" makes NAME a link to TARGET, "touch:NAME" renews NAME's times, "chmod:NAME" gives NAME
-// its mode again, "hardlink:NAME:OTHER" gives NAME's file the name OTHER too, and "wait" says "waiting" on
-// standard error and waits there until the program is ended.
+// does WHAT at that step of every judged write ("resolve", "created", "sync", "replace" or "linked"), as another
+// process may: "link:NAME:TARGET" makes NAME a link to TARGET, "touch:NAME" renews NAME's times, "chmod:NAME"
+// gives NAME its mode again ("chmod:NAME:MODE" the octal MODE), "hardlink:NAME:OTHER" gives NAME's file the name
+// OTHER too, and "wait" says "waiting" on standard error and waits there until the program is ended. For the
+// calls a write lets a test answer, "access:fail:ERRNO" and "dirsync:fail:ERRNO" make the write check or the
+// folder's sync fail with that errno.
 void installWriteSeam()
 {
     const QStringList seam = qEnvironmentVariable("VX_TEST_WRITE_SEAM").split(QLatin1Char(':'));
     if (seam.size() < 2)
         return;
     const QString& at = seam.at(0);
+    if (at == QLatin1String("access") || at == QLatin1String("dirsync")) {
+        const FileTools::WriteCall failing = at == QLatin1String("access") ? FileTools::WriteCall::AccessCheck
+                                                                           : FileTools::WriteCall::FolderSync;
+        const int error = seam.value(2).toInt();
+        FileTools::setWriteFailure([failing, error](FileTools::WriteCall call) { return call == failing ? error : 0; });
+        return;
+    }
     const FileTools::WriteStep step = at == QLatin1String("resolve")   ? FileTools::WriteStep::BeforeNameResolved
                                       : at == QLatin1String("created") ? FileTools::WriteStep::Created
                                       : at == QLatin1String("sync")    ? FileTools::WriteStep::Syncing
+                                      : at == QLatin1String("linked")  ? FileTools::WriteStep::Linked
                                                                        : FileTools::WriteStep::BeforeReplacing;
     const QString& what = seam.at(1);
     const QByteArray name = seam.size() > 2 ? QFile::encodeName(seam.at(2)) : QByteArray();
@@ -442,7 +452,10 @@ void installWriteSeam()
         } else if (what == QLatin1String("touch")) {
             done = ::utimensat(AT_FDCWD, name.constData(), nullptr, 0) == 0;
         } else if (what == QLatin1String("chmod")) {
-            done = ::stat(name.constData(), &info) == 0 && ::chmod(name.constData(), info.st_mode & 07777) == 0;
+            done = ::stat(name.constData(), &info) == 0
+                   && ::chmod(name.constData(),
+                              other.isEmpty() ? info.st_mode & 07777 : mode_t(other.toUInt(nullptr, 8)))
+                          == 0;
         } else if (what == QLatin1String("hardlink")) {
             done = ::link(name.constData(), other.constData()) == 0;
         } else if (what == QLatin1String("wait")) {
@@ -541,8 +554,9 @@ int main(int argc, char* argv[])
             const FileTools::FileIdentity judged = WrittenFile::check(
                 QStringLiteral("--save-project"), *path, WrittenFile::Use::Project,
                 arguments.inputs() + WrittenFile::filesReadBy(*project));
-            DataModelWriter().saveAs(project.data(), *path, judged);
+            const QStringList notes = DataModelWriter().saveAs(project.data(), *path, judged);
             say(QStringLiteral("saved ") + TerminalText::shownName(project->filename()->value().path()));
+            say(Exporter::warningLines(notes));
         }
     } catch (const LoadStopped&) {
         releaseLogOnTheWayOut();

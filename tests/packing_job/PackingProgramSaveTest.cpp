@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +21,13 @@
 using namespace packingtest;
 
 namespace {
+
+// Whether `name` is one a save of "s.vx3d" killed between its link and its rename leaves its file under.
+bool isLeftoverName(const QString& name)
+{
+    static const QRegularExpression form(QStringLiteral("^\\.s\\.vx3d\\.[0-9a-z]{13}$"));
+    return form.match(name).hasMatch();
+}
 
 const QByteArray kOldProject = "<?xml version=\"1.0\"?>\n<vellumix3d_project version=\"1.0\"/>\n";
 
@@ -36,6 +46,47 @@ bool savedAProject(const ProgramRun& run, const QString& file)
 {
     return run.exitCode == 0 && run.out.contains(QStringLiteral("saved ")) && contentsOf(file) != kOldProject
            && contentsOf(file).contains("<vellumix3d_project");
+}
+
+// The program with the write seam saving `project` in `folder`, acting as `user` with `groups` (the first its
+// own) through setpriv, its home the folder; root only.
+ProgramRun runAs(uid_t user, const QList<gid_t>& groups, const QString& project, const QString& folder,
+                 const QString& seam = QString())
+{
+    QStringList numbers;
+    for (const gid_t group : groups)
+        numbers.append(QString::number(group));
+    const QStringList words{QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(groups.first()),
+                            QStringLiteral("--groups=%1").arg(numbers.join(QLatin1Char(','))), QStringLiteral("--"),
+                            QStringLiteral(VX_PACKING_JOB_WITH_WRITE_SEAM)};
+    return runProgram(words + saveArguments(project), folder, 0, {QStringLiteral("XDG_DATA_HOME")},
+                      {{QStringLiteral("HOME"), folder}, {QStringLiteral("VX_TEST_WRITE_SEAM"), seam}}, false,
+                      "setpriv");
+}
+
+// Starts a save of `project` in `folder` that waits at the seam's `step`, and kills it there; the modes of the
+// files without a name it held in `watched` (a folder) then.
+QList<mode_t> killedAt(const char* step, const QString& project, const QString& folder, const QString& watched)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VX_TEST_WRITE_SEAM"), QLatin1String(step) + QStringLiteral(":wait"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(VX_PACKING_JOB_WITH_WRITE_SEAM), saveArguments(project));
+    EXPECT_TRUE(process.waitForStarted());
+    QByteArray said;
+    while (!said.contains("waiting\n") && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        said += process.readAllStandardError();
+    }
+    EXPECT_TRUE(said.contains("waiting\n")) << said.constData() << process.readAllStandardOutput().constData();
+    // The child is waiting at the seam, so it is running when it is killed.
+    EXPECT_EQ(process.state(), QProcess::Running);
+    const QList<mode_t> modes = vxtest::unnamedFilesOf(pid_t(process.processId()), watched);
+    process.kill();
+    EXPECT_TRUE(process.waitForFinished(120000));
+    return modes;
 }
 
 } // namespace
@@ -79,30 +130,178 @@ TEST(PackingProgram, ASaveKilledBeforeItsRenameLeavesTheOldFileAndNothingElse)
         SCOPED_TRACE(step);
         writeBytes(saved, kOldProject);
         ASSERT_EQ(::chmod(QFile::encodeName(saved).constData(), 0600), 0);
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VX_TEST_WRITE_SEAM"), QLatin1String(step) + QStringLiteral(":wait"));
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(temp.path());
-        process.start(QStringLiteral(VX_PACKING_JOB_WITH_WRITE_SEAM), saveArguments(QStringLiteral("p/s.vx3d")));
-        ASSERT_TRUE(process.waitForStarted());
-        QByteArray said;
-        while (!said.contains("waiting\n") && process.state() == QProcess::Running) {
-            process.waitForReadyRead(1000);
-            said += process.readAllStandardError();
-        }
-        ASSERT_TRUE(said.contains("waiting\n")) << said.constData() << process.readAllStandardOutput().constData();
-        // The child is waiting at the seam, so it is running when it is killed.
-        ASSERT_EQ(process.state(), QProcess::Running);
-        const QList<mode_t> modes = vxtest::unnamedFilesOf(pid_t(process.processId()), folder);
-        process.kill();
-        ASSERT_TRUE(process.waitForFinished(120000));
+        const QList<mode_t> modes = killedAt(step, QStringLiteral("p/s.vx3d"), temp.path(), folder);
         EXPECT_EQ(modes.size(), 1);
         for (const mode_t mode : modes)
             EXPECT_EQ(mode & ~mode_t(0600), 0u) << std::oct << mode;
         EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("s.vx3d")});
         EXPECT_EQ(contentsOf(saved), kOldProject);
     }
+}
+
+// Regression: a save killed between giving the new project a free name beside the old one and its rename left
+// the new project there for good. The next save of that name removes it, and leaves nothing of its own.
+TEST(PackingProgram, WhatASaveKilledBeforeItsRenameLeavesTheNextSaveRemoves)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const QString folder = temp.filePath(QStringLiteral("p"));
+    const QString saved = folder + QStringLiteral("/s.vx3d");
+    writeBytes(saved, kOldProject);
+    killedAt("linked", QStringLiteral("p/s.vx3d"), temp.path(), folder);
+    const QStringList left = entriesOf(folder);
+    ASSERT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(isLeftoverName(left.first()));
+    EXPECT_TRUE(contentsOf(folder + QLatin1Char('/') + left.first()).contains("<vellumix3d_project"));
+    EXPECT_EQ(contentsOf(saved), kOldProject);
+    const ProgramRun run = runProgram(saveArguments(QStringLiteral("p/s.vx3d")), temp.path());
+    EXPECT_TRUE(savedAProject(run, saved)) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("s.vx3d")});
+}
+
+// Regression: the saved project was the saver's, of the saver's group, with the old mode bits alone: root's save
+// made a user's project root's, a project of another group came back of the saver's, an access control list
+// entry was dropped, and a chmod made during the save was undone. Each is kept where the saver may give it, else
+// the project comes back narrowed and the run says so, and succeeds.
+TEST(PackingProgram, ASaveKeepsWhoMayReadTheProjectOrNarrowsItAndSaysSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "projects of other users and groups take root to make";
+    QTemporaryDir temp;
+    ASSERT_EQ(::chmod(QFile::encodeName(temp.path()).constData(), 0777), 0);
+    placeCube(temp.path());
+    const QString saved = temp.filePath(QStringLiteral("s.vx3d"));
+    const QByteArray savedName = QFile::encodeName(saved);
+    const struct
+    {
+        const char* what;
+        gid_t group;
+        mode_t mode;
+        const char* list;
+        uid_t saver;
+        QList<gid_t> groups;
+        const char* seam;
+        const char* after;
+        const char* warning;
+    } cases[] = {
+        {"saved by root", 2000, 0600, "", 0, {}, "", "2000:2000 0600", ""},
+        {"of another group the owner is in, with a list entry",
+         3000,
+         0640,
+         "u:2003:r",
+         2000,
+         {2500, 3000},
+         "",
+         "2000:3000 0640 user:2003:r-- mask::r--",
+         ""},
+        {"of a group the owner is not in",
+         3000,
+         0640,
+         "",
+         2000,
+         {2500},
+         "",
+         "2000:2500 0600",
+         "its group, group 3000, could not be kept"},
+        {"changed by a chmod during the save", 2000, 0644, "", 0, {}, "sync:chmod:s.vx3d:600", "2000:2000 0600", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The output folder of the run before is another user's.
+        ASSERT_TRUE(QDir(temp.filePath(QStringLiteral("out"))).removeRecursively());
+        QFile::remove(saved);
+        writeBytes(saved, kOldProject);
+        ASSERT_EQ(::chown(savedName.constData(), 2000, c.group), 0);
+        ASSERT_EQ(::chmod(savedName.constData(), c.mode), 0);
+        if (*c.list) {
+            ASSERT_TRUE(vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-m"), QLatin1String(c.list), saved}));
+        }
+        const ProgramRun run = c.saver == 0
+                                   ? runProgram(saveArguments(QStringLiteral("s.vx3d")), temp.path(), 0, {},
+                                                {{QStringLiteral("VX_TEST_WRITE_SEAM"), QLatin1String(c.seam)}}, false,
+                                                VX_PACKING_JOB_WITH_WRITE_SEAM)
+                                   : runAs(c.saver, c.groups, QStringLiteral("s.vx3d"), temp.path(),
+                                           QLatin1String(c.seam));
+        EXPECT_TRUE(savedAProject(run, saved)) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(vxtest::accessOf(saved), QLatin1String(c.after));
+        if (*c.warning) {
+            EXPECT_TRUE(run.out.contains(QStringLiteral("warning: %1: ").arg(saved) + QLatin1String(c.warning)))
+                << run.out.toStdString();
+        } else {
+            EXPECT_FALSE(run.out.contains(QStringLiteral("warning: %1").arg(saved))) << run.out.toStdString();
+        }
+    }
+}
+
+// Regression: a folder whose fsync failed after the rename (EIO) failed the run, "Failed to write P", exit 1,
+// though P held the new project; and where the system refused the write check's call (ENOSYS, EPERM), a project
+// the user may write through an access control list was refused. The first is saved with a warning; the second
+// saves.
+TEST(PackingProgram, ASaveOnDiskIsNeverCalledFailedAndOneTheSystemCannotCheckIsJudgedByItsFile)
+{
+    QTemporaryDir temp;
+    ASSERT_EQ(::chmod(QFile::encodeName(temp.path()).constData(), 0777), 0);
+    placeCube(temp.path());
+    const QString saved = temp.filePath(QStringLiteral("s.vx3d"));
+    writeBytes(saved, kOldProject);
+    ProgramRun run = runProgram(saveArguments(QStringLiteral("s.vx3d")), temp.path(), 0, {},
+                                {{QStringLiteral("VX_TEST_WRITE_SEAM"), QStringLiteral("dirsync:fail:%1").arg(EIO)}},
+                                false, VX_PACKING_JOB_WITH_WRITE_SEAM);
+    EXPECT_TRUE(savedAProject(run, saved)) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("warning: %1: saved, but its folder could not be synced "
+                                                "(Input/output error): its name may not survive a power loss")
+                                     .arg(saved)))
+        << run.out.toStdString();
+
+    if (::geteuid() != 0)
+        return;
+    for (const int refusal : {ENOSYS, EPERM}) {
+        SCOPED_TRACE(refusal);
+        ASSERT_TRUE(QDir(temp.filePath(QStringLiteral("out"))).removeRecursively());
+        QFile::remove(saved);
+        writeBytes(saved, kOldProject);
+        ASSERT_EQ(::chmod(QFile::encodeName(saved).constData(), 0644), 0);
+        ASSERT_TRUE(
+            vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-m"), QStringLiteral("u:65534:rw"), saved}));
+        run = runProgram(saveArguments(QStringLiteral("s.vx3d")), temp.path(), 0, {},
+                         {{QStringLiteral("VX_TEST_WRITE_SEAM"), QStringLiteral("access:fail:%1").arg(refusal)}}, true,
+                         VX_PACKING_JOB_WITH_WRITE_SEAM);
+        EXPECT_TRUE(savedAProject(run, saved)) << run.out.toStdString() << run.err.toStdString();
+    }
+}
+
+// Regression: two refusals named the wrong cause: a file another process put under a name where nothing stood
+// was "replaced while it was written"; a link the user owns in the user's own 0775 folder of the user's private
+// group was refused "in a folder others may write". The first names the file put there; the second saves.
+TEST(PackingProgram, ASaveNamesTheCauseThatHappenedAndFollowsTheUsersOwnLink)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const QString saved = temp.filePath(QStringLiteral("s.vx3d"));
+    const ProgramRun run = runProgram(
+        saveArguments(QStringLiteral("s.vx3d")), temp.path(), 0, {},
+        {{QStringLiteral("VX_TEST_WRITE_SEAM"), QStringLiteral("replace:hardlink:textures/cube_basecolor.png:s.vx3d")}},
+        false, VX_PACKING_JOB_WITH_WRITE_SEAM);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Failed to write %1: a file was put under the name while it was "
+                                                "written; nothing was written")
+                                     .arg(saved)))
+        << run.out.toStdString() << run.err.toStdString();
+
+    if (::geteuid() != 0)
+        return;
+    const QString home = temp.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/projects")));
+    placeCube(home);
+    ASSERT_TRUE(vxtest::ran({QStringLiteral("chown"), QStringLiteral("-R"), QStringLiteral("2000:2000"), home}));
+    ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0775), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(temp.path()).constData(), 0755), 0);
+    const QString link = home + QStringLiteral("/s.vx3d");
+    ASSERT_EQ(::symlink("projects/s.vx3d", QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 2000, 2000), 0);
+    const ProgramRun mine = runAs(2000, {2000}, QStringLiteral("s.vx3d"), home);
+    EXPECT_TRUE(savedAProject(mine, home + QStringLiteral("/projects/s.vx3d")))
+        << mine.out.toStdString() << mine.err.toStdString();
 }
 
 // Regression: the seam that lets the tests change a name during a save was built into the installed program

@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -28,6 +30,13 @@ using filetest::contentOf;
 using filetest::put;
 
 namespace {
+
+// Whether `name` is one a save of "s.vx3d" killed between its link and its rename leaves its file under.
+bool isLeftoverName(const QString& name)
+{
+    static const QRegularExpression form(QStringLiteral("^\\.s\\.vx3d\\.[0-9a-z]{13}$"));
+    return form.match(name).hasMatch();
+}
 
 QString errorText(const std::function<void()>& action)
 {
@@ -393,6 +402,12 @@ TEST_F(FileToolsTest, AJudgedWriteWritesTheFileJudgedOrNothing)
         const QString text = errorText([&] { FileTools::writeAll(saved, "saved", FileTools::Binary, judged); });
         FileTools::setWriteSeam({});
         EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to write %1: ").arg(saved))) << qPrintable(text);
+        // Where nothing stood, the cause is the file put there, as the link's own refusal says it.
+        if (!c.thereBefore) {
+            EXPECT_TRUE(text.endsWith(QStringLiteral("a file was put under the name while it was written; nothing "
+                                                     "was written")))
+                << qPrintable(text);
+        }
         EXPECT_EQ(contentOf(model), QByteArray("the model"));
         EXPECT_EQ(contentOf(other), QByteArray("their project"));
         EXPECT_EQ(QDir(mTemp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
@@ -498,6 +513,193 @@ TEST_F(FileToolsTest, AWriteHasNoNameBeforeItsRenameAndIsNeverWiderThanTheFileIt
     ::umask(oldMask);
 }
 
+// Regression: the new file was the writer's own, of the writer's group, with the old file's mode bits alone:
+// a project of another group came back of the writer's group (its members could read it, the old group's no
+// longer), an entry of its access control list was dropped (or a folder's default list put one back), root's
+// save of a user's project made it root's, and a set-user-id bit was lost. Owner, group, list and mode are
+// kept where the writer may give them, from before the first byte is written; where not, the file comes back
+// narrowed and the write says so.
+TEST_F(FileToolsTest, AWriteKeepsTheOwnerGroupAndListOfTheFileItReplacesOrNarrowsItAndSaysSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of other users and groups take root to make";
+    const QString folder = path(QStringLiteral("p"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const QString saved = folder + QStringLiteral("/s.vx3d");
+    const QByteArray savedName = QFile::encodeName(saved);
+    const struct
+    {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        const char* list; // setfacl's entries, or empty
+        uid_t saver;
+        std::vector<gid_t> groups;
+        const char* after; // accessOf the saved file
+        const char* said;  // what the write tells, or empty
+    } cases[] = {
+        {"the owner, of another group it is in", 2000, 3000, 0640, "", 2000, {2500, 3000}, "2000:3000 0640", ""},
+        {"the owner, of a group it is not in",
+         2000,
+         3000,
+         0640,
+         "",
+         2000,
+         {2500},
+         "2000:2500 0600",
+         "its group, group 3000, could not be kept"},
+        {"the owner, with a list entry",
+         2000,
+         2000,
+         0640,
+         "u:2003:r",
+         2000,
+         {2000},
+         "2000:2000 0640 user:2003:r-- mask::r--",
+         ""},
+        {"root, of a user", 2000, 2000, 0600, "", 0, {0}, "2000:2000 0600", ""},
+        {"root, with a list entry",
+         2000,
+         3000,
+         0660,
+         "u:2003:rw,g:3001:r",
+         0,
+         {0},
+         "2000:3000 0660 user:2003:rw- group:3001:r-- mask::rw-",
+         ""},
+        {"another member of the group",
+         2000,
+         3000,
+         0664,
+         "",
+         2001,
+         {3000},
+         "2001:3000 0664",
+         "its owner, user 2000, could not be kept"},
+        {"another member of the group, which the owner was kept from writing",
+         2000,
+         3000,
+         0464,
+         "",
+         2001,
+         {3000},
+         "2001:3000 0444",
+         "narrowed from 0464 to 0444"},
+        {"a user a list entry lets write, of a group it is not in",
+         2000,
+         3000,
+         0660,
+         "u:2005:rw",
+         2005,
+         {2005},
+         "2005:2005 0660 user:2005:rw- mask::rw-",
+         "narrowed from 0660 with the access control list u::rw-,u:2005:rw-,g::rw-,m::rw-,o::--- to 0660 with the "
+         "access control list u::rw-,u:2005:rw-,g::---,m::rw-,o::---"},
+        {"the owner, set-user-id", 2000, 2000, 04755, "", 2000, {2000}, "2000:2000 4755", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(saved);
+        put(saved, "the project");
+        ASSERT_EQ(::chown(savedName.constData(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(savedName.constData(), c.mode), 0);
+        if (*c.list) {
+            ASSERT_TRUE(vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-m"), QLatin1String(c.list), saved}));
+        }
+        const QString before = vxtest::accessOf(saved);
+        QList<struct stat> atCreation;
+        FileTools::setWriteSeam([&](FileTools::WriteStep at, const QString&) {
+            if (at == FileTools::WriteStep::Created)
+                atCreation = vxtest::unnamedFileInfoOf(::getpid(), folder);
+        });
+        QStringList said;
+        QString text;
+        {
+            vxtest::ActingAs saver(c.saver, c.groups);
+            ASSERT_TRUE(saver.acting());
+            text = errorText(
+                [&] { said = FileTools::writeAll(saved, "saved", FileTools::Binary, FileTools::identityOf(saved)); });
+        }
+        FileTools::setWriteSeam({});
+        EXPECT_EQ(text, QStringLiteral("<no error>"));
+        EXPECT_EQ(contentOf(saved), QByteArray("saved"));
+        EXPECT_EQ(vxtest::accessOf(saved), QLatin1String(c.after)) << "before: " << before.toStdString();
+        // Who owns the file is settled before a byte of it is written.
+        ASSERT_EQ(atCreation.size(), 1);
+        EXPECT_EQ(QStringLiteral("%1:%2").arg(QString::number(atCreation.first().st_uid),
+                                              QString::number(atCreation.first().st_gid)),
+                  QString::fromLatin1(c.after).section(QLatin1Char(' '), 0, 0));
+        if (*c.said) {
+            ASSERT_FALSE(said.isEmpty());
+            EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QLatin1String(c.said)))
+                << said.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(said.first().startsWith(saved + QStringLiteral(": ")));
+        } else {
+            EXPECT_EQ(said, QStringList());
+        }
+    }
+
+    // A list the folder's default list would give the new file is not the old file's.
+    const QString shared = path(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    if (!vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-d"), QStringLiteral("-m"), QStringLiteral("u:2004:r"),
+                      shared}))
+        GTEST_SKIP() << "the temporary folder takes no access control list";
+    const QString inShared = shared + QStringLiteral("/s.vx3d");
+    put(inShared, "the project");
+    ASSERT_TRUE(vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-b"), inShared}));
+    ASSERT_EQ(::chmod(QFile::encodeName(inShared).constData(), 0640), 0);
+    EXPECT_EQ(FileTools::writeAll(inShared, "saved", FileTools::Binary, FileTools::identityOf(inShared)),
+              QStringList());
+    EXPECT_EQ(vxtest::accessOf(inShared), QStringLiteral("0:0 0640"));
+}
+
+// Regression: the mode was read once when the file was held and given to the new file, so a chmod (or a list
+// changed) while the file was written was undone by the save. The new file has what the old one has at the
+// rename.
+TEST_F(FileToolsTest, AWriteGivesTheNewFileThePermissionsTheOldOneHasAtTheRename)
+{
+    const QString saved = path(QStringLiteral("s.vx3d"));
+    const QByteArray savedName = QFile::encodeName(saved);
+    put(path(QStringLiteral("probe")));
+    const bool lists = vxtest::ran(
+        {QStringLiteral("setfacl"), QStringLiteral("-m"), QStringLiteral("u:2003:r"), path(QStringLiteral("probe"))});
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        const char* after;
+    } changes[] = {
+        {"chmod 0600", [&] { ASSERT_EQ(::chmod(savedName.constData(), 0600), 0); }, " 0600"},
+        {"a list entry added",
+         [&] {
+             ASSERT_TRUE(
+                 vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-m"), QStringLiteral("u:2003:r"), saved}));
+         },
+         " 0644 user:2003:r-- mask::r--"},
+    };
+    for (const auto& c : changes) {
+        if (!lists && QLatin1String(c.what).contains(QLatin1String("list")))
+            continue;
+        SCOPED_TRACE(c.what);
+        QFile::remove(saved);
+        put(saved, "the project");
+        ASSERT_EQ(::chmod(savedName.constData(), 0644), 0);
+        FileTools::setWriteSeam([&](FileTools::WriteStep at, const QString&) {
+            if (at == FileTools::WriteStep::Syncing)
+                c.change();
+        });
+        const QString text = errorText(
+            [&] { FileTools::writeAll(saved, "saved", FileTools::Binary, FileTools::identityOf(saved)); });
+        FileTools::setWriteSeam({});
+        EXPECT_EQ(text, QStringLiteral("<no error>"));
+        EXPECT_EQ(contentOf(saved), QByteArray("saved"));
+        EXPECT_TRUE(vxtest::accessOf(saved).endsWith(QLatin1String(c.after))) << vxtest::accessOf(saved).toStdString();
+    }
+}
+
 // Regression: a save through a link to a file not made yet (a dotfiles folder) was refused, "a link to a file
 // that is not there". It makes the file where the link leads, keeping the link, unless a link on the way lies
 // in a folder others may write, who may have put it there to have a file made where they may not write.
@@ -520,8 +722,14 @@ TEST_F(FileToolsTest, AWriteThroughALinkToAFileNotThereMakesItUnlessOthersMayWri
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
+        // A link is someone else's only when another user owns it, which takes root to make.
+        if (!*c.made && ::geteuid() != 0)
+            continue;
         const QString link = path(QLatin1String(c.link));
         ASSERT_TRUE(::symlink(c.target, QFile::encodeName(link).constData()) == 0 || QFileInfo(link).isSymLink());
+        if (QLatin1String(c.link).startsWith(QLatin1String("s"))) {
+            ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 2002, 2002), 0);
+        }
         QFile::remove(path(QStringLiteral("projects/new.vx3d")));
         QFile::remove(path(QStringLiteral("made.vx3d")));
         const FileTools::FileIdentity judged = FileTools::identityOf(link);
@@ -539,10 +747,189 @@ TEST_F(FileToolsTest, AWriteThroughALinkToAFileNotThereMakesItUnlessOthersMayWri
         }
     }
     // A link there to a file that is there is judged as any file is.
+    if (::geteuid() != 0)
+        return;
     put(path(QStringLiteral("projects/new.vx3d")), "old");
     const QString link = path(QStringLiteral("shared/theirs.vx3d"));
     FileTools::writeAll(link, "saved", FileTools::Binary, FileTools::identityOf(link));
     EXPECT_EQ(contentOf(path(QStringLiteral("projects/new.vx3d"))), QByteArray("saved"));
+}
+
+// Regression: a save killed between giving its new file a free name beside the project and its rename left the
+// new project there for good. What it leaves is named from its own inode and the next write of the name removes
+// it; nothing that only looks like it (another user's, one not named from its inode, a link) is touched.
+TEST_F(FileToolsTest, WhatAWriteKilledBeforeItsRenameLeavesTheNextWriteOfTheNameRemoves)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const QString folder = path(QStringLiteral("p"));
+    const QString saved = folder + QStringLiteral("/s.vx3d");
+    put(saved, "the project");
+    const auto entries = [&folder] {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const auto killedWrite = [&saved] {
+        EXPECT_EXIT(
+            {
+                FileTools::setWriteSeam([](FileTools::WriteStep at, const QString&) {
+                    if (at == FileTools::WriteStep::Linked)
+                        ::raise(SIGKILL);
+                });
+                FileTools::writeAll(saved, "saved", FileTools::Binary, FileTools::identityOf(saved));
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+    };
+    killedWrite();
+    QStringList left = entries();
+    left.removeAll(QStringLiteral("s.vx3d"));
+    ASSERT_EQ(left.size(), 1) << entries().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(isLeftoverName(left.first())) << left.first().toStdString();
+    EXPECT_EQ(contentOf(folder + QLatin1Char('/') + left.first()), QByteArray("saved"));
+    EXPECT_EQ(contentOf(saved), QByteArray("the project"));
+
+    // Look-alikes: a file not named from its inode that holds something, a link, and where the test may make
+    // one, a killed write's file given to another user.
+    put(folder + QStringLiteral("/.s.vx3d.00000000000ab"), "their project");
+    ASSERT_TRUE(QFile::link(QStringLiteral("s.vx3d"), folder + QStringLiteral("/.s.vx3d.00000000000cd")));
+    QStringList kept{QStringLiteral(".s.vx3d.00000000000ab"), QStringLiteral(".s.vx3d.00000000000cd")};
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(folder + QLatin1Char('/') + left.first()).constData(), 2000, 2000), 0);
+        kept.append(left.first());
+    }
+    // An empty file of this user's under such a name is a named temporary file killed before it was named.
+    put(folder + QStringLiteral("/.s.vx3d.00000000000ef"), QByteArray());
+    EXPECT_EQ(FileTools::writeAll(saved, "saved again", FileTools::Binary, FileTools::identityOf(saved)),
+              QStringList());
+    EXPECT_EQ(contentOf(saved), QByteArray("saved again"));
+    QStringList expected = kept;
+    expected.append(QStringLiteral("s.vx3d"));
+    expected.sort();
+    QStringList now = entries();
+    now.sort();
+    EXPECT_EQ(now, expected);
+
+    // Killed again, the next write leaves only the project and the look-alikes.
+    killedWrite();
+    FileTools::writeAll(saved, "saved", FileTools::Binary, FileTools::identityOf(saved));
+    now = entries();
+    now.sort();
+    EXPECT_EQ(now, expected);
+}
+
+// Regression: a folder whose fsync failed after the rename (EIO) failed the save, "Failed to write", though the
+// file held the new bytes. The write is done and says that its name may not survive a power loss.
+TEST_F(FileToolsTest, AWriteWhoseFolderCannotBeSyncedAfterItsRenameIsDoneAndSaysSo)
+{
+    const QString saved = path(QStringLiteral("s.vx3d"));
+    FileTools::setWriteFailure(
+        [](FileTools::WriteCall call) { return call == FileTools::WriteCall::FolderSync ? EIO : 0; });
+    for (const bool there : {false, true}) {
+        SCOPED_TRACE(there);
+        if (there)
+            put(saved, "the project");
+        QStringList said;
+        const QString text = errorText(
+            [&] { said = FileTools::writeAll(saved, "saved", FileTools::Binary, FileTools::identityOf(saved)); });
+        EXPECT_EQ(text, QStringLiteral("<no error>"));
+        EXPECT_EQ(contentOf(saved), QByteArray("saved"));
+        EXPECT_EQ(said, QStringList{QStringLiteral("%1: saved, but its folder could not be synced (Input/output "
+                                                   "error): its name may not survive a power loss")
+                                        .arg(saved)});
+    }
+    FileTools::setWriteFailure({});
+}
+
+// Regression: the check whether the file may be written asked faccessat2 alone: where the kernel lacks it, the C
+// library's stand-in judged by the mode bits and refused a file an access control list lets the user write, and
+// where a container's filter answers EPERM every save over a file was refused. Where the system refuses the
+// call, the file's own owner, group, mode and list decide.
+TEST_F(FileToolsTest, AWriteWhoseAccessCheckTheSystemRefusesJudgesTheFileItself)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file another user may write takes root to make";
+    ASSERT_EQ(::chmod(QFile::encodeName(mTemp.path()).constData(), 0777), 0);
+    const QString saved = path(QStringLiteral("s.vx3d"));
+    const struct
+    {
+        const char* what;
+        mode_t mode;
+        const char* list;
+        bool writes;
+    } files[] = {
+        {"written through a list entry", 0644, "u:65534:rw", true},
+        {"written through the others' bits", 0646, "", true},
+        {"closed to the user by a list entry", 0646, "u:65534:r", false},
+        {"read-only to the user", 0644, "", false},
+    };
+    for (const int refusal : {ENOSYS, EPERM}) {
+        for (const auto& f : files) {
+            SCOPED_TRACE(testing::Message() << f.what << ", the call refused with " << refusal);
+            QFile::remove(saved);
+            put(saved, "the project");
+            ASSERT_EQ(::chmod(QFile::encodeName(saved).constData(), f.mode), 0);
+            if (*f.list) {
+                ASSERT_TRUE(
+                    vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-m"), QLatin1String(f.list), saved}));
+            }
+            FileTools::setWriteFailure([refusal](FileTools::WriteCall call) {
+                return call == FileTools::WriteCall::AccessCheck ? refusal : 0;
+            });
+            QString text;
+            {
+                filetest::Unprivileged nobody;
+                text = errorText(
+                    [&] { FileTools::writeAll(saved, "saved", FileTools::Binary, FileTools::identityOf(saved)); });
+            }
+            FileTools::setWriteFailure({});
+            EXPECT_EQ(text, f.writes ? QStringLiteral("<no error>")
+                                     : QStringLiteral("Failed to write %1: Permission denied").arg(saved));
+            EXPECT_EQ(contentOf(saved), f.writes ? QByteArray("saved") : QByteArray("the project"));
+        }
+    }
+}
+
+// Regression: a link to a project not made yet in the user's own 0775 folder whose group is the user's private
+// group (Debian's way) was refused, "in a folder others may write": the folder's bits stood for who made the
+// link. A link is judged by who owns it, as the kernel's protected links judge one: the user's own or the
+// folder owner's is followed, another member's is refused.
+TEST_F(FileToolsTest, ALinkToAFileNotThereIsJudgedByWhoOwnsIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of other users take root to make";
+    const QString home = path(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/projects")));
+    for (const char* folder : {"home", "home/projects"})
+        ASSERT_EQ(::chown(QFile::encodeName(path(QLatin1String(folder))).constData(), 2000, 2000), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0775), 0);
+    const struct
+    {
+        const char* link;
+        uid_t owner;
+        bool made;
+    } links[] = {{"mine.vx3d", 2000, true}, {"theirs.vx3d", 2001, false}};
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.link);
+        const QString link = home + QLatin1Char('/') + QLatin1String(l.link);
+        const QString made = home + QStringLiteral("/projects/") + QLatin1String(l.link);
+        ASSERT_EQ(::symlink(QByteArray("projects/").append(l.link).constData(), QFile::encodeName(link).constData()),
+                  0);
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), l.owner, 2000), 0);
+        QString text;
+        {
+            vxtest::ActingAs user(2000, {2000});
+            ASSERT_TRUE(user.acting());
+            text = errorText(
+                [&] { FileTools::writeAll(link, "saved", FileTools::Binary, FileTools::identityOf(link)); });
+        }
+        if (l.made) {
+            EXPECT_EQ(text, QStringLiteral("<no error>"));
+            EXPECT_EQ(contentOf(made), QByteArray("saved"));
+        } else {
+            EXPECT_EQ(text, QStringLiteral("Failed to write %1: a link to a file that is not there, in a folder others "
+                                           "may write; nothing was written")
+                                .arg(link));
+            EXPECT_FALSE(QFileInfo::exists(made));
+        }
+    }
 }
 
 TEST_F(FileToolsTest, CopyFileCopiesBytesAndFailsBeforeTouchingTarget)

@@ -403,7 +403,7 @@ QHash<QString, QString> ProjectController::mappedTextureFiles(const Project& pro
     return mapped;
 }
 
-void ProjectController::saveProject(const QString& fileName)
+QStringList ProjectController::saveProject(const QString& fileName)
 {
     if (!mProject)
         throw Error(QStringLiteral("No project to save"));
@@ -412,8 +412,9 @@ void ProjectController::saveProject(const QString& fileName)
     const FileTools::FileIdentity judged = WrittenFile::check(QString(), fileName, WrittenFile::Use::Project,
                                                               WrittenFile::filesReadBy(*mProject));
     mProject->removeUnusedEntries();
-    DataModelWriter().saveAs(mProject.data(), fileName, judged);
+    QStringList notes = DataModelWriter().saveAs(mProject.data(), fileName, judged);
     mProject->undoStack()->setClean();
+    return notes;
 }
 
 QStringList ProjectController::replaceDirectoriesByContent(const QStringList& paths)

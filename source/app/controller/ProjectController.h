@@ -72,8 +72,10 @@ public:
     bool isReadingProjectFile() const { return mFileRead != nullptr; }
     void stopReadingProjectFile();
     // Drops the mappings and custom textures no loaded model uses, sets the project's file name and
-    // writes it; the project is unmodified afterwards. Throws Error when the file cannot be written.
-    void saveProject(const QString& fileName);
+    // writes it; the project is unmodified afterwards. Throws Error when the file cannot be written; returns
+    // what the user is told of a save that is done (what of the file's access could not be kept, a folder
+    // that could not be synced).
+    QStringList saveProject(const QString& fileName);
 
     // Loads the FBX files among the paths (folders expanded) and adds each to the project as one undo
     // step; returns them in path order. Throws Error listing the paths that failed to load (each with

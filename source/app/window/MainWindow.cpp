@@ -16,6 +16,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/KernelPath.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
@@ -295,7 +296,10 @@ void MainWindow::updateBusyCursor()
 bool MainWindow::saveFile(const QString& fileName)
 {
     try {
-        mController->saveProject(fileName);
+        const QStringList notes = mController->saveProject(fileName);
+        // Saved all the same: what the save could not keep, or a name not yet safe from a power loss.
+        if (!notes.isEmpty())
+            GMessageBox::warning(tr("The project was saved."), TerminalText::joinedLines(notes), this);
         return true;
     } catch (const Error& error) {
         GMessageBox::showError(tr("The project could not be saved."), error, QString(), this);

@@ -54,20 +54,21 @@ void DataModelWriter::writeToFile(Project* project)
     FileTools::writeAll(path, toBytes(project, path), FileTools::Binary);
 }
 
-void DataModelWriter::writeToFile(Project* project, const FileTools::FileIdentity& judged)
+QStringList DataModelWriter::writeToFile(Project* project, const FileTools::FileIdentity& judged)
 {
     const QString path = pathToWrite(project);
-    FileTools::writeAll(path, toBytes(project, path), FileTools::Binary, judged);
+    return FileTools::writeAll(path, toBytes(project, path), FileTools::Binary, judged);
 }
 
-void DataModelWriter::saveAs(Project* project, const QString& path, const FileTools::FileIdentity& judged)
+QStringList DataModelWriter::saveAs(Project* project, const QString& path, const FileTools::FileIdentity& judged)
 {
     // Named for the write itself: the file stores its own name beside the others, relative to its folder.
     const GFileName named = project->filename()->value();
     project->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
     auto unnamed = qScopeGuard([&] { project->filename()->setValueWithoutUndoAndAnnounceChange(named); });
-    writeToFile(project, judged);
+    QStringList notes = writeToFile(project, judged);
     unnamed.dismiss();
+    return notes;
 }
 
 } // namespace vx

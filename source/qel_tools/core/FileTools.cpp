@@ -2,23 +2,29 @@
 
 #include "qel_tools/core/DirectoryScanner.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileAccess.h"
 #include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/MadeFolders.h"
 #include "qel_tools/core/TerminalText.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <tuple>
 #include <unistd.h>
 #include <utility>
@@ -101,6 +107,19 @@ private:
 };
 
 } // namespace
+
+class FileTools::HeldFile
+{
+public:
+    explicit HeldFile(int fd)
+        : mFd(fd)
+    {
+    }
+    int fd() const { return mFd.get(); }
+
+private:
+    Descriptor mFd;
+};
 
 QString FileTools::whyNotRegularFile(const QString& path)
 {
@@ -235,10 +254,22 @@ FileTools::WriteSeam& writeSeam()
     return seam;
 }
 
+FileTools::WriteFailure& writeFailure()
+{
+    static FileTools::WriteFailure failure;
+    return failure;
+}
+
 void atStep(const FileTools::FileIdentity* judged, FileTools::WriteStep step, const QString& path)
 {
     if (judged && writeSeam())
         writeSeam()(step, path);
+}
+
+// The errno a test makes the call fail with, or 0 when it is to be made.
+int failedCall(const FileTools::FileIdentity* judged, FileTools::WriteCall call)
+{
+    return judged && writeFailure() ? writeFailure()(call) : 0;
 }
 
 [[noreturn]] void throwWriteError(const QString& path, int error)
@@ -251,12 +282,22 @@ bool sameKindOfFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
 }
 
-// A folder that someone else than this user (and root) may add names to: a link found there may be theirs.
+// A folder that someone else than this user (and root) may add names to.
 bool othersMayWrite(const struct stat& folder)
 {
     if (folder.st_mode & (S_IWGRP | S_IWOTH))
         return true;
     return folder.st_uid != ::geteuid() && folder.st_uid != 0 && (folder.st_mode & S_IWUSR);
+}
+
+// A link that someone else may have put where it lies, as the kernel's protected links judge one: in a sticky
+// folder or one others may write, a link neither this user nor the folder's owner owns. A link of this user's
+// own in its own group-writable folder is its own.
+bool linkOfOthers(const struct stat& folder, const struct stat& link)
+{
+    if (link.st_uid == ::geteuid() || link.st_uid == folder.st_uid)
+        return false;
+    return (folder.st_mode & S_ISVTX) || othersMayWrite(folder);
 }
 
 // The place a write replaces: the folder its name leads to, held open, and the last name in it; a link
@@ -270,7 +311,7 @@ struct WritePlace
     {
     };
     bool there = false;
-    // A link followed to here lies in a folder others may write.
+    // A link followed to here may be someone else's (linkOfOthers).
     bool linkFromOthers = false;
 
     // What stands under the name now, a link not followed: 0, or the errno of the look.
@@ -350,7 +391,7 @@ void placeOf(const QString& path, WritePlace& place)
         };
         if (::fstat(place.folder.get(), &folderInfo) != 0)
             throwWriteError(path, errno);
-        place.linkFromOthers = place.linkFromOthers || othersMayWrite(folderInfo);
+        place.linkFromOthers = place.linkFromOthers || linkOfOthers(folderInfo, place.info);
         QByteArray target(qsizetype(KernelPath::kMaxBytes) + 1, Qt::Uninitialized);
         const ssize_t size = ::readlinkat(place.folder.get(), place.name.constData(), target.data(),
                                           size_t(target.size()));
@@ -367,43 +408,117 @@ void placeOf(const QString& path, WritePlace& place)
 }
 
 // The temporary file a write fills. Where the folder's file system makes files without a name (O_TMPFILE)
-// it is one: a write killed before its rename leaves nothing, and nobody can open the file by a name
-// before it replaces the old one. Elsewhere it has a name of its own beside the target.
+// it is one: nobody can open the file by a name before it replaces the old one. Elsewhere it has a name of
+// its own beside the target. It is locked (flock) while the write lives, so that another write of the name
+// takes it for a killed one's only once its process has ended.
 struct Temporary
 {
     Descriptor file{-1};
     QByteArray name; // empty while it has none
 };
 
-// A name beside the target for the temporary file: the start of the target's name, short so that a name
-// the folder just takes still gets its temporary file, and cut where a character starts, for file systems
-// that refuse names that are not UTF-8.
-QByteArray temporaryName(const QByteArray& target)
+// The names a write gives its temporary file: ".", the start of the target's name, ".", and 13 letters or
+// digits. The start is short so that a name the folder just takes still gets its temporary file, and cut
+// where a character starts, for file systems that refuse names that are not UTF-8.
+constexpr qsizetype kTagLength = 13;
+
+QByteArray temporaryStart(const QByteArray& target)
 {
     qsizetype cut = std::min<qsizetype>(target.size(), 32);
     while (cut > 0 && cut < target.size() && (uchar(target.at(cut)) & 0xC0) == 0x80)
         --cut;
-    return "." + target.left(cut) + "." + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    return "." + target.left(cut) + ".";
 }
 
-// Names are tried until one is free; -1 with errno set when none is.
-template <typename MakeName>
-int withFreeName(const QByteArray& target, QByteArray* name, MakeName make)
+QByteArray tagOf(quint64 value)
 {
-    for (int attempt = 0;; ++attempt) {
-        *name = temporaryName(target);
-        const int result = make(name->constData());
-        if (result >= 0)
-            return result;
-        // A name that was not made is not ours to remove.
-        name->clear();
-        if (errno != EEXIST || attempt == 100)
-            return result;
+    return QByteArray::number(value, 36).rightJustified(kTagLength, '0');
+}
+
+// The 13 letters or digits that name the file `info` describes as a write's own: made from its device, inode
+// and birth time, so that a file a write named so is known again after a kill, and a name that is not made
+// from its file's inode is no write's.
+QByteArray boundTag(const struct statx& info)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView("vellumix3d temporary file"));
+    const quint64 fields[] = {info.stx_dev_major, info.stx_dev_minor, info.stx_ino,
+                              (info.stx_mask & STATX_BTIME) ? quint64(info.stx_btime.tv_sec) : 0,
+                              (info.stx_mask & STATX_BTIME) ? quint64(info.stx_btime.tv_nsec) : 0};
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(fields), sizeof fields));
+    quint64 value = 0;
+    std::memcpy(&value, hash.result().constData(), sizeof value);
+    return tagOf(value);
+}
+
+// The name of a write's own for its temporary file, open at `fd`; empty with errno set when its file cannot be
+// looked at.
+QByteArray boundName(const QByteArray& target, int fd)
+{
+    struct statx info
+    {
+    };
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info) != 0)
+        return QByteArray();
+    return temporaryStart(target) + boundTag(info);
+}
+
+// Whether `name` in the place's folder is what a write of the place's name left when it was killed: a plain
+// file under a name of the write's form, this user's (or, for root, the file's owner's, whom root's write gave
+// it), either named from its own inode (a temporary file given its name before its rename) or empty (a named
+// temporary file killed before it was named so), whose lock no living write holds. Then it is removed.
+void removeIfLeftover(const WritePlace& place, const QByteArray& name, const QByteArray& tag)
+{
+    const int folder = place.folder.get();
+    struct statx info
+    {
+    };
+    if (::statx(folder, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info) != 0
+        || !S_ISREG(info.stx_mode))
+        return;
+    const uid_t me = ::geteuid();
+    const bool bound = tag == boundTag(info);
+    const bool mine = info.stx_uid == me || (bound && me == 0 && place.there && info.stx_uid == place.info.st_uid);
+    if (!mine || (!bound && info.stx_size != 0))
+        return;
+    int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(folder, name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const Descriptor file(fd);
+    struct stat opened
+    {
+    };
+    struct stat now
+    {
+    };
+    if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || opened.st_ino != info.stx_ino
+        || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        return;
+    if (::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameKindOfFile(now, opened))
+        ::unlinkat(folder, name.constData(), 0);
+}
+
+// Removes what writes of the place's name killed before their renames left (removeIfLeftover); a folder that
+// may not be listed is left as it is.
+void removeLeftovers(const WritePlace& place)
+{
+    const Descriptor listed(::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listed.get() < 0)
+        return;
+    const QByteArray start = temporaryStart(place.name);
+    const QList<QByteArray> names = FileTools::entriesAt(listed.get());
+    for (const QByteArray& name : names) {
+        if (name.size() != start.size() + kTagLength || !name.startsWith(start))
+            continue;
+        const QByteArray tag = name.mid(start.size());
+        if (std::all_of(tag.cbegin(), tag.cend(),
+                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
+            removeIfLeftover(place, name, tag);
     }
 }
 
-// The mode is given at creation, never wider than the file replaced: nobody that may not read that file
-// opens this one at any moment (an open descriptor outlives a later chmod).
+// The mode is given at creation, never wider than `mode`: nobody else opens this file at any moment (an open
+// descriptor outlives a later chmod). A named file is named from its inode (boundName) at once.
 bool makeTemporaryFile(const WritePlace& place, mode_t mode, Temporary* temporary)
 {
     // The file is given its name through /proc, which an ordinary user may do (unlike linkat's
@@ -413,18 +528,37 @@ bool makeTemporaryFile(const WritePlace& place, mode_t mode, Temporary* temporar
         const int fd = ::openat(place.folder.get(), ".", O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, mode);
         if (fd >= 0) {
             temporary->file.reset(fd);
+            ::flock(fd, LOCK_EX | LOCK_NB);
             return true;
         }
         // Any other refusal is the folder's, and a named file would meet it too.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             return false;
     }
-    const int fd = withFreeName(place.name, &temporary->name, [&](const char* name) {
-        return ::openat(place.folder.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                        mode);
-    });
+    const QByteArray start = temporaryStart(place.name);
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary->name = start + tagOf(QRandomGenerator::global()->generate64());
+        fd = ::openat(place.folder.get(), temporary->name.constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        // A name that was not made is not ours to remove.
+        temporary->name.clear();
+        return false;
+    }
     temporary->file.reset(fd);
-    return fd >= 0;
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    // Empty until it is named from its inode, and taken for a killed write's only while it is.
+    const QByteArray bound = boundName(place.name, fd);
+    if (!bound.isEmpty()
+        && ::renameat2(place.folder.get(), temporary->name.constData(), place.folder.get(), bound.constData(),
+                       RENAME_NOREPLACE)
+               == 0)
+        temporary->name = bound;
+    return true;
 }
 
 // Gives the unnamed temporary file the name `name` in the place's folder; fails with EEXIST where something
@@ -453,42 +587,109 @@ bool writeWhole(int fd, const QByteArray& data)
     return true;
 }
 
+[[noreturn]] void throwPutThere(const QString& path)
+{
+    throw writeError(path, QStringLiteral("a file was put under the name while it was written; nothing was written"));
+}
+
 // Puts the written temporary file under the place's name: where nothing stood, only if nothing stands there
 // still; else in place of `found`, which the last look saw there.
-void replaceByTemporary(const QString& path, const WritePlace& place, Temporary* temporary, bool found)
+void replaceByTemporary(const QString& path, const WritePlace& place, Temporary* temporary, bool found,
+                        const FileTools::FileIdentity* judged)
 {
     const int folder = place.folder.get();
     const char* target = place.name.constData();
-    const auto putThere = [&path] {
-        throw writeError(path, QStringLiteral("a file was put under the name while it was written; nothing was "
-                                              "written"));
-    };
     if (temporary->name.isEmpty()) {
         // A link never replaces: where nothing stood, it is the whole write.
         if (!found) {
             if (linkTemporary(place, *temporary, target) == 0)
                 return;
             if (errno == EEXIST)
-                putThere();
+                throwPutThere(path);
             throwWriteError(path, errno);
         }
-        if (withFreeName(place.name, &temporary->name,
-                         [&](const char* name) { return linkTemporary(place, *temporary, name); })
-            != 0)
+        // Named from its inode, so that the next write of the name knows it for ours if a kill comes now.
+        const QByteArray bound = boundName(place.name, temporary->file.get());
+        if (bound.isEmpty() || linkTemporary(place, *temporary, bound.constData()) != 0)
             throwWriteError(path, errno);
+        temporary->name = bound;
     }
+    atStep(judged, FileTools::WriteStep::Linked, path);
     int renamed = -1;
     if (!found) {
         // Where nothing stood, nothing put there since is replaced.
         renamed = ::renameat2(folder, temporary->name.constData(), folder, target, RENAME_NOREPLACE);
         if (renamed != 0 && errno == EEXIST)
-            putThere();
+            throwPutThere(path);
     }
     if (renamed != 0 && ::renameat(folder, temporary->name.constData(), folder, target) != 0)
         throwWriteError(path, errno);
 }
 
-void writeInPlace(const QString& path, const QByteArray& data, const FileTools::FileIdentity* judged)
+// Whether the file under the place's name may be written by this process: 0, or the errno that says why not.
+// Asked without opening it (an open for writing copies a file on an overlay's lower layer up), through
+// faccessat2 itself (the C library's stand-in for it where the kernel lacks it judges by the mode bits alone
+// and refuses what an access control list allows). Where the system refuses that call (a kernel before 5.8,
+// a container's filter that answers EPERM), the file's access as held decides.
+int mayWrite(const WritePlace& place, const FileAccess& access, const FileTools::FileIdentity* judged)
+{
+    int answer = failedCall(judged, FileTools::WriteCall::AccessCheck);
+    if (answer == 0) {
+        answer = ::syscall(SYS_faccessat2, place.folder.get(), place.name.constData(), W_OK,
+                           AT_EACCESS | AT_SYMLINK_NOFOLLOW)
+                         == 0
+                     ? 0
+                     : errno;
+    }
+    if (answer != ENOSYS && answer != EPERM)
+        return answer;
+    struct statvfs system
+    {
+    };
+    if (::fstatvfs(place.folder.get(), &system) == 0 && (system.f_flag & ST_RDONLY))
+        return EROFS;
+    return (access.rightsOf(FileAccess::Actor::current()) & FileAccess::Write) ? 0 : EACCES;
+}
+
+// Gives the temporary file at `fd` the access `old` of the file it replaces, as far as this process may
+// (FileAccess::keptBy), and without the list where the file takes none; `lost` receives what could not be kept.
+// The access given, or none with errno set.
+std::optional<FileAccess> giveAccess(int fd, const FileAccess& old, bool setIds, QStringList* lost)
+{
+    struct stat made
+    {
+    };
+    if (::fstat(fd, &made) != 0)
+        return std::nullopt;
+    FileAccess given = old.keptBy(FileAccess::Actor::current(), made.st_gid, lost);
+    bool listFailed = false;
+    int error = given.applyTo(fd, setIds, &listFailed);
+    if (error != 0 && listFailed) {
+        lost->append(QCoreApplication::translate("FileTools", "its access control list could not be kept: %1")
+                         .arg(systemReason(error)));
+        given = given.withoutList();
+        error = given.applyTo(fd, setIds, &listFailed);
+    }
+    const QString narrowed = FileAccess::narrowing(old, given);
+    if (!narrowed.isEmpty())
+        lost->append(narrowed);
+    if (error != 0) {
+        errno = error;
+        return std::nullopt;
+    }
+    return given;
+}
+
+// What the caller tells the user of the write of `path`, each naming the file.
+QStringList namedNotes(const QString& path, const QStringList& notes)
+{
+    QStringList named;
+    for (const QString& note : notes)
+        named.append(TerminalText::shownName(path) + QStringLiteral(": ") + note);
+    return named;
+}
+
+QStringList writeInPlace(const QString& path, const QByteArray& data, const FileTools::FileIdentity* judged)
 {
     atStep(judged, FileTools::WriteStep::BeforeNameResolved, path);
     WritePlace place;
@@ -506,22 +707,33 @@ void writeInPlace(const QString& path, const QByteArray& data, const FileTools::
         throwWriteError(path, EISDIR);
     if (place.there && !S_ISREG(place.info.st_mode))
         throw writeError(path, kindReason(place.info.st_mode));
-    // The rename would replace a file the user made read-only, which a plain open refuses: so is it here.
-    // Asked without opening it: an open for writing copies a file on an overlay's lower layer up.
-    if (place.there
-        && ::faccessat(place.folder.get(), place.name.constData(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
-        throwWriteError(path, errno);
+    // Who may read and write the file replaced, as it stands now; asked again just before the rename.
+    std::optional<FileAccess> old;
+    if (place.there) {
+        old = FileAccess::of(found.held->fd());
+        if (!old)
+            throwWriteError(path, errno);
+        // The rename would replace a file the user made read-only, which a plain open refuses: so is it here.
+        if (const int error = mayWrite(place, *old, judged))
+            throwWriteError(path, error);
+    }
+    removeLeftovers(place);
 
     Temporary temporary;
-    if (!makeTemporaryFile(place, place.there ? place.info.st_mode & 0777 : 0666, &temporary))
+    // Only the owner's bits until the file has the old file's owner, group and list.
+    if (!makeTemporaryFile(place, place.there ? old->mode() & S_IRWXU : 0666, &temporary))
         throwWriteError(path, errno);
+    QStringList lost;
     try {
-        atStep(judged, FileTools::WriteStep::Created, path);
-        // The file replaced keeps its permissions, its set-id bits too.
-        if (place.there && ::fchmod(temporary.file.get(), place.info.st_mode & 07777) != 0)
+        std::optional<FileAccess> given;
+        if (place.there && !(given = giveAccess(temporary.file.get(), *old, false, &lost)))
             throwWriteError(path, errno);
+        atStep(judged, FileTools::WriteStep::Created, path);
         // Until the rename the previous file is untouched: a full disk fails here.
         if (!writeWhole(temporary.file.get(), data))
+            throwWriteError(path, errno);
+        // A write clears the set-id bits: they are given after the last one.
+        if (given && (given->mode() & (S_ISUID | S_ISGID)) && ::fchmod(temporary.file.get(), given->mode()) != 0)
             throwWriteError(path, errno);
         atStep(judged, FileTools::WriteStep::Syncing, path);
         if (::fsync(temporary.file.get()) != 0)
@@ -531,26 +743,65 @@ void writeInPlace(const QString& path, const QByteArray& data, const FileTools::
         // through: a rename does not follow a link.
         if (const int error = place.look())
             throwWriteError(path, error);
-        if (place.there != found.there || (found.there && !found.is(place.info)))
+        if (!found.there && place.there)
+            throwPutThere(path);
+        if (found.there && (!place.there || !found.is(place.info)))
             throw writeError(path, QStringLiteral("the file was replaced while it was written; nothing was "
                                                   "written"));
-        replaceByTemporary(path, place, &temporary, found.there);
+        // A chmod, chown or list changed while the file was written is the new file's.
+        if (place.there) {
+            const std::optional<FileAccess> now = FileAccess::of(found.held->fd());
+            if (!now)
+                throwWriteError(path, errno);
+            if (*now != *old) {
+                old = now;
+                lost.clear();
+                if (!giveAccess(temporary.file.get(), *old, true, &lost) || ::fsync(temporary.file.get()) != 0)
+                    throwWriteError(path, errno);
+            }
+        }
+        replaceByTemporary(path, place, &temporary, found.there, judged);
     } catch (...) {
         if (!temporary.name.isEmpty())
             ::unlinkat(place.folder.get(), temporary.name.constData(), 0);
         throw;
     }
+    QStringList notes = namedNotes(path, lost);
+    // One made between the last look and the rename reached the old file, now without a name.
+    if (place.there) {
+        const std::optional<FileAccess> atRename = FileAccess::of(found.held->fd());
+        if (atRename && *atRename != *old) {
+            QStringList lostAgain;
+            if (giveAccess(temporary.file.get(), *atRename, true, &lostAgain) && ::fsync(temporary.file.get()) == 0) {
+                notes = namedNotes(path, lostAgain);
+            } else {
+                notes += namedNotes(path, {QCoreApplication::translate(
+                                               "FileTools", "saved, but the permissions it was given while it was "
+                                                            "saved could not be given to it: %1")
+                                               .arg(systemReason(errno))});
+            }
+        }
+    }
     // The new name itself is kept through a power loss only once its folder is synced. A folder that may not
-    // be read cannot be opened to be synced; the file is in place all the same.
+    // be read cannot be opened to be synced; the file is in place all the same, and so it is when the sync
+    // fails.
     const Descriptor synced(::openat(place.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (synced.get() >= 0 && ::fsync(synced.get()) != 0 && errno != EINVAL)
-        throwWriteError(path, errno);
+    int syncError = failedCall(judged, FileTools::WriteCall::FolderSync);
+    if (syncError == 0 && synced.get() >= 0 && ::fsync(synced.get()) != 0 && errno != EINVAL)
+        syncError = errno;
+    if (syncError != 0) {
+        notes += namedNotes(path, {QCoreApplication::translate("FileTools", "saved, but its folder could not be "
+                                                                            "synced (%1): its name may not "
+                                                                            "survive a power loss")
+                                       .arg(systemReason(syncError))});
+    }
+    return notes;
 }
 
 // The folders still to be made are made step by step where the kernel takes their names (QDir::mkpath
 // cleans "link/.." away and makes them beside the link); a write that fails leaves none of them behind,
 // and never removes one it did not make.
-void writeMakingFolders(const QString& path, const QByteArray& data, const FileTools::FileIdentity* judged)
+QStringList writeMakingFolders(const QString& path, const QByteArray& data, const FileTools::FileIdentity* judged)
 {
     int madeError = 0;
     QString failedAt;
@@ -559,7 +810,7 @@ void writeMakingFolders(const QString& path, const QByteArray& data, const FileT
         // The write that would follow fails for a folder not there: the cause is the step that failed.
         if (madeError != 0)
             throw writeError(path, MadeFolders::whyNotMade(madeError, failedAt));
-        writeInPlace(path, data, judged);
+        return writeInPlace(path, data, judged);
     } catch (...) {
         made.removeEmpty();
         throw;
@@ -569,28 +820,16 @@ void writeMakingFolders(const QString& path, const QByteArray& data, const FileT
 } // namespace
 
 // On this system the text mode writes the bytes as they are.
-void FileTools::writeAll(const QString& path, const QByteArray& data, OpenMode /*mode*/)
+QStringList FileTools::writeAll(const QString& path, const QByteArray& data, OpenMode /*mode*/)
 {
-    writeMakingFolders(path, data, nullptr);
+    return writeMakingFolders(path, data, nullptr);
 }
 
-void FileTools::writeAll(const QString& path, const QByteArray& data, OpenMode /*mode*/, const FileIdentity& judged)
+QStringList FileTools::writeAll(const QString& path, const QByteArray& data, OpenMode /*mode*/,
+                                const FileIdentity& judged)
 {
-    writeMakingFolders(path, data, &judged);
+    return writeMakingFolders(path, data, &judged);
 }
-
-class FileTools::HeldFile
-{
-public:
-    explicit HeldFile(int fd)
-        : mFd(fd)
-    {
-    }
-    int fd() const { return mFd.get(); }
-
-private:
-    Descriptor mFd;
-};
 
 bool FileTools::FileIdentity::is(const struct stat& entry) const
 {
@@ -635,6 +874,11 @@ FileTools::FileIdentity FileTools::identityOfOpen(int fd)
 void FileTools::setWriteSeam(WriteSeam seam)
 {
     writeSeam() = std::move(seam);
+}
+
+void FileTools::setWriteFailure(WriteFailure failure)
+{
+    writeFailure() = std::move(failure);
 }
 
 void FileTools::copyFile(const QString& source, const QString& target)

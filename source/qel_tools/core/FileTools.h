@@ -54,11 +54,17 @@ public:
     static QString whyNotRegularFile(const QString& path);
 
     // Replaces the file's content by data, creating missing folders first. The bytes go to a
-    // temporary file in the target's folder (one without a name where the file system makes such files,
-    // never open to more users than the file replaced), which takes the target's place only once
-    // everything is written and synced, so a failure (a full disk) or a kill leaves the previous file as
-    // it was and nothing else.
-    static void writeAll(const QString& path, const QByteArray& data, OpenMode mode);
+    // temporary file in the target's folder (one without a name where the file system makes such files),
+    // which takes the target's place only once everything is written and synced, so a failure (a full disk)
+    // leaves the previous file as it was and nothing else. Before a byte is written the temporary file is
+    // given the replaced file's owner, group, access control list and mode, as they stand again just before
+    // the rename; where the writer may not give one of them (another user's file, a group it is not in), the
+    // new file's rights are narrowed until it is open to no one the old file was closed to. A kill leaves at
+    // most a file of the write's own under a name made from its inode, ".<name>.<13 letters or digits>",
+    // which the next write of that name removes. Returns what the caller tells the user: what could not be
+    // kept, or a folder that could not be synced after the rename (the file is in place, its name may not
+    // survive a power loss), each naming the file.
+    static QStringList writeAll(const QString& path, const QByteArray& data, OpenMode mode);
 
     // The file a check judged: its device, inode and kind, or that nothing stood under the name. The file is
     // held open as long as any copy of its identity lives: a file removed gives its inode to the next one
@@ -86,8 +92,9 @@ public:
     // renamed onto that folder's entry, which replaces whatever stands there and never follows a link. When
     // the entry is no longer `judged` (another file, a link, something where nothing was), nothing is
     // written and an Error names the file. A link to a file not there is followed, and the file made where
-    // it leads, unless the link lies in a folder others may write: they may have put it there.
-    static void writeAll(const QString& path, const QByteArray& data, OpenMode mode, const FileIdentity& judged);
+    // it leads, unless the link lies in a sticky folder or one others may write and is owned neither by this
+    // user nor by the folder's owner: someone else may have put it there (as the kernel's protected links judge).
+    static QStringList writeAll(const QString& path, const QByteArray& data, OpenMode mode, const FileIdentity& judged);
 
     // Where a judged write lets a test change the name it writes, as another process may, or stop it.
     enum class WriteStep
@@ -98,10 +105,26 @@ public:
         Created,
         Syncing,
         BeforeReplacing,
+        // Where a file stood, the temporary file has its name of the write's own beside it and is about to be
+        // renamed onto it.
+        Linked,
     };
     using WriteSeam = std::function<void(WriteStep step, const QString& path)>;
     // For tests: `seam` is called at each step of every judged write until it is cleared (an empty one).
     static void setWriteSeam(WriteSeam seam);
+    // The calls to the system a judged write lets a test answer, as a system without the call or a failing
+    // disk would.
+    enum class WriteCall
+    {
+        // faccessat2: whether the file replaced may be written.
+        AccessCheck,
+        // The folder's fsync after the rename.
+        FolderSync,
+    };
+    // The errno the call fails with, or 0 to make it as usual.
+    using WriteFailure = std::function<int(WriteCall call)>;
+    // For tests: `failure` answers for the calls of every judged write until it is cleared (an empty one).
+    static void setWriteFailure(WriteFailure failure);
 
     static void copyFile(const QString& source, const QString& target);
     // Copies every non-hidden file below sourceDir into targetDir, keeping the relative paths.

@@ -17,10 +17,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 
@@ -32,6 +34,13 @@
 using namespace vx;
 
 namespace {
+
+// Whether `name` is one a save of "p.vx3d" killed between its link and its rename leaves its file under.
+bool isLeftoverName(const QString& name)
+{
+    static const QRegularExpression form(QStringLiteral("^\\.p\\.vx3d\\.[0-9a-z]{13}$"));
+    return form.match(name).hasMatch();
+}
 
 QByteArray bytesOf(const QString& file)
 {
@@ -58,15 +67,30 @@ protected:
         other.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(file));
         DataModelWriter().writeToFile(&other);
     }
-    // The save's refusal, or an empty text.
-    QString saveFailure(const QString& file)
+    // The save's refusal, or an empty text; what a save that is done says goes to `said`.
+    QString saveFailure(const QString& file, QStringList* said = nullptr)
     {
         try {
-            controller.saveProject(file);
+            const QStringList notes = controller.saveProject(file);
+            if (said)
+                *said = notes;
         } catch (const Error& error) {
             return error.toString();
         }
         return QString();
+    }
+    // A project of its own under the name, owned by `owner`:`group` with `mode` and, unless empty, the list
+    // entries setfacl takes.
+    static void placeProjectOf(const QString& file, uid_t owner, gid_t group, mode_t mode, const char* list)
+    {
+        QFile::remove(file);
+        placeOtherProject(file);
+        const QByteArray name = QFile::encodeName(file);
+        ASSERT_EQ(::chown(name.constData(), owner, group), 0);
+        ASSERT_EQ(::chmod(name.constData(), mode), 0);
+        if (*list) {
+            ASSERT_TRUE(vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-m"), QLatin1String(list), file}));
+        }
     }
 
     QTemporaryDir dir;
@@ -141,14 +165,189 @@ TEST_F(ProjectSaveTest, ASaveThroughALinkToAProjectNotMadeYetMakesItUnlessOthers
     ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("shared"))).constData(), 01777), 0);
     const QString theirs = path(QStringLiteral("shared/p.vx3d"));
     ASSERT_EQ(::symlink("../dotfiles/p.vx3d", QFile::encodeName(theirs).constData()), 0);
-    EXPECT_TRUE(saveFailure(theirs).contains(QStringLiteral("in a folder others may write")));
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("dotfiles/p.vx3d"))));
+    // A link is someone else's only when another user owns it, which takes root to make.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(QFile::encodeName(theirs).constData(), 2002, 2002), 0);
+        EXPECT_TRUE(saveFailure(theirs).contains(QStringLiteral("in a folder others may write")));
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("dotfiles/p.vx3d"))));
+    }
 
     const QString mine = path(QStringLiteral("p.vx3d"));
     ASSERT_EQ(::symlink("dotfiles/p.vx3d", QFile::encodeName(mine).constData()), 0);
     EXPECT_EQ(saveFailure(mine), QString());
     EXPECT_TRUE(QFileInfo(mine).isSymLink());
     EXPECT_TRUE(bytesOf(path(QStringLiteral("dotfiles/p.vx3d"))).contains("<vellumix3d_project"));
+}
+
+// Regression: the window's save gave the project the saver's group and defaults: a project of another group
+// came back of the saver's, an access control list entry was dropped, and root's Ctrl+S on a user's project made
+// it root's. Owner, group and list are kept where the saver may give them, else the project comes back narrowed
+// and the save says so; a chmod made while it is written is what it has after.
+TEST_F(ProjectSaveTest, TheSaveKeepsWhoMayReadTheProjectOrNarrowsItAndSaysSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "projects of other users and groups take root to make";
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString saved = path(QStringLiteral("p.vx3d"));
+    const struct
+    {
+        const char* what;
+        gid_t group;
+        mode_t mode;
+        const char* list;
+        uid_t saver;
+        std::vector<gid_t> groups;
+        const char* after;
+        const char* said;
+    } cases[] = {
+        {"of another group the owner is in", 3000, 0640, "", 2000, {2500, 3000}, "2000:3000 0640", ""},
+        {"of a group the owner is not in",
+         3000,
+         0640,
+         "",
+         2000,
+         {2500},
+         "2000:2500 0600",
+         "its permissions were narrowed from 0640 to 0600"},
+        {"with a list entry", 2000, 0640, "u:2003:r", 2000, {2000}, "2000:2000 0640 user:2003:r-- mask::r--", ""},
+        {"saved by root", 2000, 0600, "", 0, {0}, "2000:2000 0600", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        placeProjectOf(saved, 2000, c.group, c.mode, c.list);
+        QStringList said;
+        QString failure;
+        {
+            vxtest::ActingAs saver(c.saver, c.groups);
+            ASSERT_TRUE(saver.acting());
+            failure = saveFailure(saved, &said);
+        }
+        EXPECT_EQ(failure, QString());
+        EXPECT_EQ(vxtest::accessOf(saved), QLatin1String(c.after));
+        EXPECT_EQ(said.join(QLatin1Char('\n')).contains(QLatin1String(c.said)), true)
+            << said.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(said.isEmpty(), !*c.said);
+    }
+
+    placeProjectOf(saved, 2000, 2000, 0644, "");
+    FileTools::setWriteSeam([&](FileTools::WriteStep at, const QString&) {
+        if (at == FileTools::WriteStep::Syncing)
+            ASSERT_EQ(::chmod(QFile::encodeName(saved).constData(), 0600), 0);
+    });
+    EXPECT_EQ(saveFailure(saved), QString());
+    EXPECT_EQ(vxtest::accessOf(saved), QStringLiteral("2000:2000 0600"));
+}
+
+// Regression: a save killed between giving the new project a free name beside the old one and its rename left
+// the new project there for good. The next save of the name removes it.
+TEST_F(ProjectSaveTest, WhatASaveKilledBeforeItsRenameLeavesTheNextSaveRemoves)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const QString folder = path(QStringLiteral("p"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString saved = folder + QStringLiteral("/p.vx3d");
+    placeOtherProject(saved);
+    const QByteArray before = bytesOf(saved);
+    EXPECT_EXIT(
+        {
+            FileTools::setWriteSeam([](FileTools::WriteStep at, const QString&) {
+                if (at == FileTools::WriteStep::Linked)
+                    ::raise(SIGKILL);
+            });
+            controller.saveProject(saved);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    ASSERT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(isLeftoverName(left.first()));
+    EXPECT_EQ(bytesOf(saved), before);
+    EXPECT_EQ(saveFailure(saved), QString());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("p.vx3d")});
+}
+
+// Regression: Save As whose folder's fsync failed after the rename (EIO) said "Failed to write" and kept the old
+// name, though the new file held the project. It is saved under the new name and says that its name may not
+// survive a power loss.
+TEST_F(ProjectSaveTest, ASaveAsWhoseFolderCannotBeSyncedTakesTheNewNameAndSaysSo)
+{
+    const QString first = path(QStringLiteral("first.vx3d"));
+    ASSERT_EQ(saveFailure(first), QString());
+    FileTools::setWriteFailure(
+        [](FileTools::WriteCall call) { return call == FileTools::WriteCall::FolderSync ? EIO : 0; });
+    const auto cleared = qScopeGuard([] { FileTools::setWriteFailure({}); });
+    const QString renamed = path(QStringLiteral("renamed.vx3d"));
+    QStringList said;
+    EXPECT_EQ(saveFailure(renamed, &said), QString());
+    EXPECT_EQ(said, QStringList{QStringLiteral("%1: saved, but its folder could not be synced (Input/output error): "
+                                               "its name may not survive a power loss")
+                                    .arg(renamed)});
+    EXPECT_EQ(controller.project()->filename()->value().path(), renamed);
+    EXPECT_TRUE(bytesOf(renamed).contains("<vellumix3d_project"));
+}
+
+// Regression: where the system refused the write check's call (a kernel without faccessat2, a container's filter
+// answering EPERM), a project the user may write through an access control list was refused. The project's own
+// access decides then.
+TEST_F(ProjectSaveTest, ASaveWhoseAccessCheckTheSystemRefusesJudgesTheProjectItself)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a project another user may write takes root to make";
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString saved = path(QStringLiteral("p.vx3d"));
+    for (const int refusal : {ENOSYS, EPERM}) {
+        SCOPED_TRACE(refusal);
+        FileTools::setWriteFailure(
+            [refusal](FileTools::WriteCall call) { return call == FileTools::WriteCall::AccessCheck ? refusal : 0; });
+        for (const char* list : {"u:2000:rw", "u:2000:r"}) {
+            SCOPED_TRACE(list);
+            placeProjectOf(saved, 0, 0, 0644, list);
+            QString failure;
+            {
+                vxtest::ActingAs user(2000, {2000});
+                ASSERT_TRUE(user.acting());
+                failure = saveFailure(saved);
+            }
+            EXPECT_EQ(failure, QLatin1String(list).endsWith(QLatin1String("rw"))
+                                   ? QString()
+                                   : QStringLiteral("Failed to write %1: Permission denied").arg(saved));
+        }
+        FileTools::setWriteFailure({});
+    }
+}
+
+// Regression: two refusals named the wrong cause: a file another process put under a name where nothing stood
+// was "replaced while it was written"; and a link the user owns in the user's own 0775 folder of the user's
+// private group was refused "in a folder others may write". The first names the file put there; the second saves.
+TEST_F(ProjectSaveTest, ASaveNamesTheCauseThatHappenedAndFollowsTheUsersOwnLink)
+{
+    const QString saved = path(QStringLiteral("new.vx3d"));
+    FileTools::setWriteSeam([&](FileTools::WriteStep at, const QString&) {
+        if (at == FileTools::WriteStep::BeforeReplacing)
+            placeOtherProject(saved);
+    });
+    EXPECT_EQ(saveFailure(saved), QStringLiteral("Failed to write %1: a file was put under the name while it was "
+                                                 "written; nothing was written")
+                                      .arg(saved));
+    FileTools::setWriteSeam({});
+
+    if (::geteuid() != 0)
+        return;
+    const QString home = path(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/projects")));
+    for (const QString& folder : {home, home + QStringLiteral("/projects")})
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 2000, 2000), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0775), 0);
+    const QString link = home + QStringLiteral("/p.vx3d");
+    ASSERT_EQ(::symlink("projects/p.vx3d", QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 2000, 2000), 0);
+    QString failure;
+    {
+        vxtest::ActingAs user(2000, {2000});
+        ASSERT_TRUE(user.acting());
+        failure = saveFailure(link);
+    }
+    EXPECT_EQ(failure, QString());
+    EXPECT_TRUE(bytesOf(home + QStringLiteral("/projects/p.vx3d")).contains("<vellumix3d_project"));
 }
 
 // Regression: a project on an overlay file system's lower layer refused the window's first save: the check

@@ -29,6 +29,7 @@
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/application/GRecentFileProvider.h"
+#include "qel_tools/core/FileTools.h"
 #include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/widgets/GFileDialog.h"
 
@@ -58,6 +59,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -362,6 +364,35 @@ TEST_F(ProjectWindowCommands, ModelsAreReadOffTheWindowThreadWhichKeepsHandlingE
         << seen.informativeText.toStdString();
     EXPECT_TRUE(seen.informativeText.contains(QStringLiteral("not a regular file (a pipe)")))
         << seen.informativeText.toStdString();
+}
+
+// Regression: a Save As whose folder's fsync failed after the rename (EIO) said the project could not be saved
+// and kept the old name, though the new file held the project. The window takes the new name and warns that the
+// name may not survive a power loss.
+TEST_F(ProjectWindowCommands, ASaveAsWhoseFolderCannotBeSyncedTakesTheNewNameAndWarns)
+{
+    GFileDialog::setNativeDialogsAllowed(false);
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {cube()}));
+    const QString saved = folder.filePath(QStringLiteral("renamed.vx3d"));
+    FileTools::setWriteFailure(
+        [](FileTools::WriteCall call) { return call == FileTools::WriteCall::FolderSync ? EIO : 0; });
+    const auto cleared = qScopeGuard([] { FileTools::setWriteFailure({}); });
+    QString title;
+    SeenMessageBox seen;
+    ModalScript script;
+    script.then(vxtest::typeIntoFileDialog(saved));
+    script.then(okInBox(&title, &seen));
+    window->saveAsAction()->trigger();
+    EXPECT_TRUE(script.ranThrough());
+    EXPECT_EQ(seen.text, QStringLiteral("The project was saved."));
+    EXPECT_TRUE(seen.informativeText.startsWith(
+        QStringLiteral("%1: saved, but its folder could not be synced (Input/output error): its name may not survive "
+                       "a power loss")
+            .arg(saved)))
+        << seen.informativeText.toStdString();
+    EXPECT_EQ(window->fileName(), saved);
+    EXPECT_FALSE(window->isModified());
+    EXPECT_TRUE(fileBytes(saved).contains("<vellumix3d_project"));
 }
 
 // The project file itself is read on the pool too: while every pool thread is busy the window goes on
