@@ -231,8 +231,9 @@ TEST_F(ProjectSaveTest, TheSaveKeepsWhoMayReadTheProjectOrNarrowsItAndSaysSo)
 
     placeProjectOf(saved, 2000, 2000, 0644, "");
     FileTools::setWriteSeam([&](FileTools::WriteStep at, const QString&) {
-        if (at == FileTools::WriteStep::Syncing)
+        if (at == FileTools::WriteStep::Syncing) {
             ASSERT_EQ(::chmod(QFile::encodeName(saved).constData(), 0600), 0);
+        }
     });
     EXPECT_EQ(saveFailure(saved), QString());
     EXPECT_EQ(vxtest::accessOf(saved), QStringLiteral("2000:2000 0600"));
