@@ -1,5 +1,4 @@
-// PSD composite decoding of arbitrary bytes, then the un-matting the PSD reader applies where the layer
-// count asks for it.
+// PSD composite decoding of arbitrary bytes, un-matting where the layer count and the colours ask for it.
 #include "qel_tools/image/PsdCodec.h"
 
 #include <QImageReader>
@@ -23,9 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (QtUniversalImageLoader::PsdCodec::decode(bytes, image, &matted)) {
         if (image.pixels.size() != size_t(image.width) * size_t(image.height))
             std::abort();
-        QImage converted = QtUniversalImageLoader::uilImageToQImage(image);
-        if (matted)
-            QtUniversalImageLoader::PsdCodec::unmatteFromWhite(converted);
+        // Un-matted, a pixel of alpha 0 is transparent black.
+        if (matted) {
+            for (const uint32_t pixel : image.pixels) {
+                if ((pixel >> 24) == 0 && pixel != 0)
+                    std::abort();
+            }
+        }
+        if (QtUniversalImageLoader::uilImageToQImage(image).size() != QSize(image.width, image.height))
+            std::abort();
     }
     return 0;
 }

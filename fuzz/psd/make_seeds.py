@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the PSD fuzzer: small documents of each kind the reader takes, flattened or
-with the layer count that says the merged image is matted (in the layer info, or in a 16-bit tagged block).
+with the layer count that says the merged image may be matted (in the layer info, or in a 16-bit tagged
+block), its colours straight or matted against white.
 Run from this folder: python3 make_seeds.py"""
 import struct
 
@@ -22,15 +23,24 @@ def packbits(row):
     return bytes(out)
 
 
-def document(mode, depth, channels, packed, layers=b''):
+def value(x, y, c):
+    return (x * 40 + y * 50 + c * 70) % 256 if (x + c) % 3 else 255
+
+
+def document(mode, depth, channels, packed, layers=b'', matted=False):
+    """matted: the colours are matted against white by the first extra channel, as Photoshop stores them."""
     sample = depth // 8
+    colours = 3 if mode == 3 else 1
     planes = []
     for c in range(channels):
         rows = []
         for y in range(H):
             row = bytearray()
             for x in range(W):
-                v = (x * 40 + y * 50 + c * 70) % 256 if (x + c) % 3 else 255
+                v = value(x, y, c)
+                if matted and c < colours:
+                    a = value(x, y, colours)
+                    v = (v * a + 127) // 255 + 255 - a
                 row += bytes([v] * sample)
             rows.append(bytes(row))
         planes.append(rows)
@@ -61,6 +71,8 @@ SEEDS = {
     'rgb8_extra_channel_packbits.psd': document(3, 8, 5, True),
     'rgba8_matted_layers_packbits.psd': document(3, 8, 4, True, MATTED_LAYERS),
     'rgba16_matted_lr16_raw.psd': document(3, 16, 4, False, MATTED_LR16),
+    'rgba8_matted_white_layers_packbits.psd': document(3, 8, 4, True, MATTED_LAYERS, True),
+    'rgba16_matted_white_lr16_raw.psd': document(3, 16, 4, False, MATTED_LR16, True),
 }
 
 if __name__ == '__main__':

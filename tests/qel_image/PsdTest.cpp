@@ -168,14 +168,15 @@ TEST(PsdCodec, PackBitsRowsMustDecodeToTheirWidth)
 
 struct UnmatteCase
 {
-    int alpha;
-    int channel;
-    int expected;
+    uint32_t maxValue;
+    uint32_t alpha;
+    uint32_t colour;
+    uint32_t expected;
 };
 
 void PrintTo(const UnmatteCase& c, std::ostream* os)
 {
-    *os << "a" << c.alpha << "_c" << c.channel;
+    *os << "max" << c.maxValue << "_a" << c.alpha << "_c" << c.colour;
 }
 
 class Unmatte : public ::testing::TestWithParam<UnmatteCase>
@@ -185,21 +186,36 @@ class Unmatte : public ::testing::TestWithParam<UnmatteCase>
 TEST_P(Unmatte, RemovesTheWhiteMatte)
 {
     const UnmatteCase& c = GetParam();
-    QImage image(1, 1, QImage::Format_ARGB32);
-    image.setPixel(0, 0, qRgba(c.channel, c.channel, 255, c.alpha));
-    PsdCodec::unmatteFromWhite(image);
-    const QRgb pixel = image.pixel(0, 0);
-    EXPECT_EQ(qRed(pixel), c.expected);
-    EXPECT_EQ(qGreen(pixel), c.expected);
-    EXPECT_EQ(qAlpha(pixel), c.alpha);
-    EXPECT_EQ(qBlue(pixel), c.alpha == 0 ? 0 : 255);
+    EXPECT_EQ(PsdCodec::unmatteFromWhite(c.colour, c.alpha, c.maxValue), c.expected);
 }
 
-// alpha 128, channel 0 gives -253: it is clamped to 0 (keeping the low 8 bits would give 3).
+// Alpha 128, colour 0 gives -253: it is clamped to 0 (keeping the low 8 bits would give 3). Alpha 128,
+// colour 128 gives 1.99, which is 2. At 16 bits the products pass 32 bits.
 INSTANTIATE_TEST_SUITE_P(Values, Unmatte,
-                         ::testing::Values(UnmatteCase{0, 200, 0}, UnmatteCase{255, 37, 37}, UnmatteCase{128, 255, 255},
-                                           UnmatteCase{128, 128, 1}, UnmatteCase{128, 0, 0}, UnmatteCase{1, 254, 0},
-                                           UnmatteCase{1, 255, 255}, UnmatteCase{200, 50, 0}));
+                         ::testing::Values(UnmatteCase{255, 0, 200, 0}, UnmatteCase{255, 0, 255, 0},
+                                           UnmatteCase{255, 255, 37, 37}, UnmatteCase{255, 255, 0, 0},
+                                           UnmatteCase{255, 128, 255, 255}, UnmatteCase{255, 128, 128, 2},
+                                           UnmatteCase{255, 128, 0, 0}, UnmatteCase{255, 1, 254, 0},
+                                           UnmatteCase{255, 1, 255, 255}, UnmatteCase{255, 200, 50, 0},
+                                           UnmatteCase{65535, 0, 65535, 0}, UnmatteCase{65535, 65535, 12345, 12345},
+                                           UnmatteCase{65535, 65535, 65535, 65535}, UnmatteCase{65535, 1, 65535, 65535},
+                                           UnmatteCase{65535, 1, 65534, 0}, UnmatteCase{65535, 32768, 32767, 0},
+                                           UnmatteCase{65535, 32768, 65535, 65535},
+                                           UnmatteCase{65535, 32768, 49151, 32768}, UnmatteCase{65535, 65534, 1, 0}));
+
+// Matting a colour C at alpha a against white stores round(C * a / 255) + 255 - a. Every colour that can
+// be stored so un-mattes to one that, matted again, is the stored colour: the nearest the stored colour
+// tells.
+TEST(Unmatte, GivesTheColourThatMattesToTheStoredOne)
+{
+    for (uint32_t a = 1; a < 256; ++a) {
+        for (uint32_t c = 255 - a; c < 256; ++c) {
+            const uint32_t colour = PsdCodec::unmatteFromWhite(c, a, 255);
+            ASSERT_EQ((colour * a + 127) / 255 + 255 - a, c)
+                << "alpha " << a << ", stored " << c << ", found " << colour;
+        }
+    }
+}
 
 struct PsdFixture
 {
@@ -311,8 +327,9 @@ TEST(PsdCodec, UnmattesOnlyWhereTheLayerCountIsNegative)
     ASSERT_TRUE(dir.isValid());
     for (const LayerCase& c : cases) {
         SCOPED_TRACE(c.name);
-        // One pixel of red 128 and green 255 at alpha 128 (the high bytes of 16-bit samples).
-        const char samples[] = {'\x80', '\xff', '\x00', '\x80'};
+        // One pixel of red 128, green and blue 255 at alpha 128 (the high bytes of 16-bit samples): no
+        // colour lies below its white share, 127.
+        const char samples[] = {'\x80', '\xff', '\xff', '\x80'};
         QList<QByteArray> planes;
         for (int channel = 0; channel < c.channels; ++channel)
             planes.append(QByteArray(c.depth / 8, samples[channel]));
@@ -327,16 +344,95 @@ TEST(PsdCodec, UnmattesOnlyWhereTheLayerCountIsNegative)
             UilImage cut;
             EXPECT_FALSE(PsdCodec::decode(bytes.left(size), cut)) << size;
         }
-        // The loader un-mattes what is matted: red 128 at alpha 128 was 1, green 255 stays.
+        // The loader un-mattes what is matted: red 128 at alpha 128 was 2, green and blue 255 stay.
         const QString path = dir.filePath(QStringLiteral("layers.psd"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
         file.close();
         const QImage read = ImageLoader::instance()->read(path, ReadOptions(), nullptr);
-        const QRgb expected = c.channels == 3 ? qRgb(128, 255, 0)
-                              : c.matted      ? qRgba(1, 255, 0, 128)
-                                              : qRgba(128, 255, 0, 128);
+        const QRgb expected = c.channels == 3 ? qRgb(128, 255, 255)
+                              : c.matted      ? qRgba(2, 255, 255, 128)
+                                              : qRgba(128, 255, 255, 128);
         EXPECT_EQ(read.pixel(0, 0), expected);
+    }
+}
+
+struct Texel
+{
+    int red;
+    int green;
+    int blue;
+    int alpha;
+    int roundedDown = 0; // steps of 8 bits the stored matted colours lie below their value
+};
+
+// A row of texels given by their straight colours, stored as they are or matted against white at their
+// alpha, at 8 or 16 bits.
+QList<QByteArray> rgbaPlanes(const std::vector<Texel>& texels, int depth, bool matted)
+{
+    const quint64 maxValue = depth == 16 ? 65535 : 255;
+    const quint64 step = depth == 16 ? 257 : 1;
+    QList<QByteArray> planes(4);
+    for (const Texel& t : texels) {
+        const quint64 a = quint64(t.alpha) * step;
+        const int colours[] = {t.red, t.green, t.blue};
+        for (int channel = 0; channel < 3; ++channel) {
+            const quint64 c = quint64(colours[channel]) * step;
+            const quint64 stored = matted ? (c * a + maxValue / 2) / maxValue + maxValue - a
+                                                - quint64(t.roundedDown) * step
+                                          : c;
+            appendBig(planes[channel], quint32(stored), depth / 8);
+        }
+        appendBig(planes[3], quint32(a), depth / 8);
+    }
+    return planes;
+}
+
+// Photoshop stores the merged image of transparent layers matted against white, under a negative layer
+// count; other writers store straight colours under one. Only colours that can have been matted, none
+// darker than its white share, are un-matted, and the whole image or none of it is.
+TEST(PsdCodec, UnmattesOnlyColoursThatCanHaveBeenMattedAgainstWhite)
+{
+    // Colours whose matting at their alpha loses nothing at 8 bits, and a colour that one writer rounds
+    // a step down.
+    const std::vector<Texel> mattable = {{80, 120, 125, 102},  {0, 0, 0, 0},      {10, 200, 30, 255},
+                                         {255, 255, 255, 15},  {0, 99, 255, 170}, {51, 102, 204, 85},
+                                         {200, 220, 240, 153}, {0, 0, 0, 128, 1}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const int depth : {8, 16}) {
+        for (const int layers : {-1, -3}) {
+            for (const bool matted : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << depth << "-bit, layer count " << layers << (matted ? ", matted" : ", straight"));
+                std::vector<Texel> texels = mattable;
+                // Straight, this colour lies below its white share; matted at 16 bits, it is known to a
+                // fraction of an 8-bit step.
+                if (!matted || depth == 16)
+                    texels.push_back({80, 120, 128, 100});
+                const QByteArray count = layerCount(layers) + "records";
+                const QByteArray section = depth == 8
+                                               ? lengthPrefixed(count) + lengthPrefixed({})
+                                               : lengthPrefixed({}) + lengthPrefixed({}) + taggedBlock("Lr16", count);
+                const QByteArray bytes = makePsd(int(texels.size()), 1, 3, depth, rgbaPlanes(texels, depth, matted),
+                                                 layers == -3, section);
+                UilImage decoded;
+                bool unmatted = !matted;
+                ASSERT_TRUE(PsdCodec::decode(bytes, decoded, &unmatted));
+                EXPECT_EQ(unmatted, matted);
+
+                const QString path = dir.filePath(QStringLiteral("merged.psd"));
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+                file.close();
+                const QImage read = ImageLoader::instance()->read(path, ReadOptions(), nullptr);
+                ASSERT_EQ(read.width(), int(texels.size()));
+                for (int x = 0; x < read.width(); ++x) {
+                    const Texel& t = texels[size_t(x)];
+                    EXPECT_EQ(read.pixel(x, 0), qRgba(t.red, t.green, t.blue, t.alpha)) << x;
+                }
+            }
+        }
     }
 }
 

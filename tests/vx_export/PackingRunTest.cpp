@@ -429,7 +429,7 @@ TEST(PackingRun, RunOverAnEarlierRunOfAllFixturesLeavesEveryModelTexelExact)
 
 // The decal of the PSD model is a flattened document with a fourth channel: its colours are stored as
 // they are, not matted against white, and reach the atlas so. Its texel (32, 15) holds (117, 41, 58) at
-// alpha 162 (un-matted from white it became (37, 0, 0)).
+// alpha 162 (un-matted from white it would become (38, 0, 0)).
 TEST(PackingRun, FlattenedPsdReachesTheAtlasWithItsColoursAsStored)
 {
     QTemporaryDir dir;

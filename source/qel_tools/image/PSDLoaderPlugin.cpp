@@ -19,8 +19,7 @@ QImage PSDLoaderPlugin::read(const QString& fileName, const ReadOptions&, FileDe
     const QByteArray bytes = readImageFile(fileName, QStringLiteral("Failed to open psd file: ")
                                                          + TerminalText::shownName(fileName));
     UilImage decoded;
-    bool matted = false;
-    if (!PsdCodec::decode(bytes, decoded, &matted))
+    if (!PsdCodec::decode(bytes, decoded))
         throw Error(QStringLiteral("Failed to decode psd file: ") + TerminalText::shownName(fileName));
     QImage image;
     try {
@@ -28,8 +27,6 @@ QImage PSDLoaderPlugin::read(const QString& fileName, const ReadOptions&, FileDe
     } catch (const Error&) {
         throw Error(QStringLiteral("Out of memory while loading psd file: ") + TerminalText::shownName(fileName));
     }
-    if (matted)
-        PsdCodec::unmatteFromWhite(image);
     details.fileFormat = QStringLiteral("psd");
     return image;
 }

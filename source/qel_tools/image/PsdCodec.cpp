@@ -3,6 +3,8 @@
 #include "qel_tools/image/ImageFile.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace vx {
 
@@ -189,73 +191,116 @@ bool PsdCodec::decode(const QByteArray& bytes, UilImage& image, bool* mattedWith
         return false;
     reserveDecodedBytes(int64_t(width) * height * 4);
 
-    // Planes of the used channels, one byte per sample (the high byte of 16-bit samples).
-    std::vector<unsigned char> planes(size_t(usedChannels) * width * height);
-    std::vector<unsigned char> row(static_cast<size_t>(rowBytes));
+    // The planes are stored one after the other; a row of each used channel is read at a time, so that
+    // every texel's samples are at hand at their full depth. first[channel] is where its rows begin.
+    std::vector<int64_t> first(usedChannels);
     const unsigned char* rowCounts = in.current();
-    if (compression == 1) {
+    const auto rowCount = [rowCounts](int64_t index) {
+        return int64_t((rowCounts[2 * index] << 8) | rowCounts[2 * index + 1]);
+    };
+    if (compression == 0) {
+        for (uint32_t channel = 0; channel < usedChannels; ++channel)
+            first[channel] = int64_t(channel) * height * rowBytes;
+    } else {
         in.skip(rows * 2);
         // Every channel's rows must be present, also those of extra channels that are not read.
         int64_t total = 0;
-        for (int64_t i = 0; i < rows; ++i)
-            total += (rowCounts[2 * i] << 8) | rowCounts[2 * i + 1];
+        for (int64_t i = 0; i < rows; ++i) {
+            if (i % height == 0 && i / height < usedChannels)
+                first[size_t(i / height)] = total;
+            total += rowCount(i);
+        }
         if (!in.has(total))
             return false;
     }
-    for (uint32_t channel = 0; channel < usedChannels; ++channel) {
+    const unsigned char* data = in.current();
+    std::vector<unsigned char> unpacked(compression == 1 ? size_t(usedChannels * rowBytes) : 0);
+    // Calls visit(y, samples) for each row y, samples[channel] being that row of the channel, until visit
+    // returns false. False when a row does not unpack to its width.
+    const auto forEachRow = [&](const auto& visit) {
+        std::vector<int64_t> next = first;
+        const unsigned char* samples[4] = {};
         for (uint32_t y = 0; y < height; ++y) {
-            const unsigned char* samples = nullptr;
-            if (compression == 0) {
-                samples = in.current();
-                in.skip(rowBytes);
-            } else {
-                const int64_t index = int64_t(channel) * height + y;
-                const int64_t count = (rowCounts[2 * index] << 8) | rowCounts[2 * index + 1];
-                if (!in.has(count) || !unpackRow(in.current(), count, row.data(), rowBytes))
+            for (uint32_t channel = 0; channel < usedChannels; ++channel) {
+                if (compression == 0) {
+                    samples[channel] = data + next[channel];
+                    next[channel] += rowBytes;
+                    continue;
+                }
+                const int64_t count = rowCount(int64_t(channel) * height + y);
+                unsigned char* row = unpacked.data() + channel * rowBytes;
+                if (!unpackRow(data + next[channel], count, row, rowBytes))
                     return false;
-                in.skip(count);
-                samples = row.data();
+                samples[channel] = row;
+                next[channel] += count;
             }
-            unsigned char* plane = planes.data() + (size_t(channel) * height + y) * width;
-            for (uint32_t x = 0; x < width; ++x)
-                plane[x] = samples[x * sampleBytes];
+            if (!visit(y, samples))
+                return true;
         }
-    }
+        return true;
+    };
+    const auto value = [sampleBytes](const unsigned char* row, uint32_t x) {
+        const unsigned char* sample = row + x * sampleBytes;
+        return sampleBytes == 2 ? (uint32_t(sample[0]) << 8) | sample[1] : uint32_t(sample[0]);
+    };
+
+    // Photoshop mattes the merged image of a document with transparent layers against white, and says so
+    // by a negative layer count; other writers give the same count to straight colours. Matted against
+    // white, no colour lies below its white share (the maximum less alpha), within a step of the 8 bits
+    // kept: a 16-bit document may have been composed at 8 bits.
+    const uint32_t maxValue = depth == 16 ? 0xffff : 0xff;
+    const uint32_t tolerance = depth == 16 ? 257 : 1;
+    bool matted = alpha && layerCount < 0;
+    if (matted && !forEachRow([&](uint32_t, const unsigned char* const* samples) {
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t whiteShare = maxValue - value(samples[colorChannels], x);
+                for (uint32_t channel = 0; channel < colorChannels; ++channel) {
+                    if (value(samples[channel], x) + tolerance < whiteShare) {
+                        matted = false;
+                        return false;
+                    }
+                }
+            }
+            return true;
+        }))
+        return false;
+
+    // Un-matted at the full depth; of 16-bit samples the high byte is kept.
+    const uint32_t shift = depth - 8;
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    if (!forEachRow([&](uint32_t y, const unsigned char* const* samples) {
+            uint32_t* line = pixels.data() + size_t(y) * width;
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t a = alpha ? value(samples[colorChannels], x) : maxValue;
+                uint32_t colour[3] = {};
+                for (uint32_t channel = 0; channel < colorChannels; ++channel) {
+                    const uint32_t stored = value(samples[channel], x);
+                    colour[channel] = (matted ? unmatteFromWhite(stored, a, maxValue) : stored) >> shift;
+                }
+                if (mode != Rgb)
+                    colour[1] = colour[2] = colour[0];
+                line[x] = ((a >> shift) << 24) | (colour[0] << 16) | (colour[1] << 8) | colour[2];
+            }
+            return true;
+        }))
+        return false;
 
     image.width = int(width);
     image.height = int(height);
     image.format = alpha ? UilImage::Format::ARGB : UilImage::Format::RGB;
-    const size_t count = size_t(width) * height;
-    image.pixels.resize(count);
-    const unsigned char* red = planes.data();
-    const unsigned char* green = mode == Rgb ? red + count : red;
-    const unsigned char* blue = mode == Rgb ? green + count : red;
-    const unsigned char* alphaPlane = alpha ? red + size_t(colorChannels) * count : nullptr;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t a = alphaPlane ? alphaPlane[i] : 0xff;
-        image.pixels[i] = (a << 24) | (uint32_t(red[i]) << 16) | (uint32_t(green[i]) << 8) | blue[i];
-    }
+    image.pixels = std::move(pixels);
     if (mattedWithWhite)
-        *mattedWithWhite = alpha && layerCount < 0;
+        *mattedWithWhite = matted;
     return true;
 }
 
-void PsdCodec::unmatteFromWhite(QImage& image)
+uint32_t PsdCodec::unmatteFromWhite(uint32_t colour, uint32_t alpha, uint32_t maxValue)
 {
-    if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
-        image = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int a = qAlpha(line[x]);
-            if (a == 0) {
-                line[x] = 0;
-                continue;
-            }
-            auto unmatte = [a](int c) { return std::clamp(((a + c - 255) * 255) / a, 0, 255); };
-            line[x] = qRgba(unmatte(qRed(line[x])), unmatte(qGreen(line[x])), unmatte(qBlue(line[x])), a);
-        }
-    }
+    const int64_t premultiplied = int64_t(alpha) + colour - maxValue;
+    if (alpha == 0 || premultiplied <= 0)
+        return 0;
+    // To the nearest: the colour found, matted again, gives back the stored one.
+    return uint32_t(std::min<int64_t>((premultiplied * maxValue + alpha / 2) / alpha, maxValue));
 }
 
 } // namespace QtUniversalImageLoader

@@ -3,7 +3,8 @@
 #include "qel_tools/image/UilImage.h"
 
 #include <QByteArray>
-#include <QImage>
+
+#include <cstdint>
 
 namespace vx {
 
@@ -17,15 +18,19 @@ namespace QtUniversalImageLoader {
 class PsdCodec
 {
 public:
-    // False when the bytes are not a complete composite image of a supported kind, or too large. When
-    // given, *mattedWithWhite tells whether the colours are stored matted against white: an image with
-    // alpha whose layer count is negative. A flattened file (no layers) stores its colours as they are.
+    // False when the bytes are not a complete composite image of a supported kind, or too large. Colours
+    // stored matted against white are un-matted: those of an image with alpha whose layer count is
+    // negative and none of whose colours lies below its white share (the maximum less alpha) by more
+    // than a step of 8 bits. A flattened file (no layers) stores its colours as they are, and so do
+    // writers that give straight colours a negative layer count. When given, *mattedWithWhite tells
+    // whether the colours were un-matted.
     static bool decode(const QByteArray& bytes, UilImage& image, bool* mattedWithWhite = nullptr);
 
-    // Photoshop stores the composite of a document with transparent layers matted against white. With
-    // alpha a > 0 each colour channel c becomes ((a + c - 255) * 255) / a, clamped to 0..255; a fully
-    // transparent pixel becomes transparent black. Alpha is kept.
-    static void unmatteFromWhite(QImage& image);
+    // The straight colour of a colour channel stored matted against white at the given alpha, samples
+    // ranging over 0..maxValue: (alpha + colour - maxValue) * maxValue / alpha rounded to the nearest and
+    // clamped to 0..maxValue; 0 where alpha is 0, so that a fully transparent pixel becomes transparent
+    // black.
+    static uint32_t unmatteFromWhite(uint32_t colour, uint32_t alpha, uint32_t maxValue);
 };
 
 } // namespace QtUniversalImageLoader
