@@ -20,7 +20,12 @@ enum class UnpackedTexture
     DiffuseOnUnreadProperty, // the DiffuseColor bitmap itself on SomeUnreadProp too: nothing unpacked
     // As UnderProceduralMap on two triangles; the other two on a material "plain" of the same DiffuseColor
     // bitmap alone
-    SharedWithProceduralMaterial
+    SharedWithProceduralMaterial,
+    UnderMapWithoutFile, // emissive.png under a texture with no file name on EmissiveColor, as 3ds Max writes maps
+    // emissive.png on EmissiveColor with a UV transform of its own
+    TranslatedTexture, // by 0.25 in U
+    ScaledTexture,     // by 2 in U and V
+    RotatedTexture     // by 90 degrees
 };
 
 // Every texel of its own colour; `seed` tells the images apart.
@@ -42,10 +47,12 @@ inline QString writeUnpackedTextureModel(const QString& folder, UnpackedTexture 
         if (!distinctTexels(i).save(folder + QLatin1Char('/') + QLatin1String(names[i])))
             return QString();
     }
-    const auto texture = [](int id, const QByteArray& name, const QByteArray& file) {
+    const auto texture = [](int id, const QByteArray& name, const QByteArray& file,
+                            const QByteArray& property = QByteArray()) {
         return "\tTexture: " + QByteArray::number(id) + ", \"Texture::" + name
-               + "\", \"\" {\n\t\tType: \"TextureVideoClip\"\n\t\tVersion: 202\n\t\tFileName: \"" + file
-               + "\"\n\t\tRelativeFilename: \"" + file + "\"\n\t}\n";
+               + "\", \"\" {\n\t\tType: \"TextureVideoClip\"\n\t\tVersion: 202\n"
+               + (property.isEmpty() ? QByteArray() : "\t\tProperties70:  {\n\t\t\tP: " + property + "\n\t\t}\n")
+               + "\t\tFileName: \"" + file + "\"\n\t\tRelativeFilename: \"" + file + "\"\n\t}\n";
     };
     QByteArray objects = texture(400, "diffuse", "diffuse.png");
     QByteArray connections = "\tC: \"OP\",400,300, \"DiffuseColor\"\n";
@@ -78,6 +85,22 @@ inline QString writeUnpackedTextureModel(const QString& folder, UnpackedTexture 
     case UnpackedTexture::DiffuseOnUnreadProperty:
         connections += "\tC: \"OP\",400,300, \"SomeUnreadProp\"\n";
         break;
+    case UnpackedTexture::UnderMapWithoutFile:
+        objects += texture(500, "tweak", "") + texture(401, "emissive", "emissive.png");
+        connections += "\tC: \"OP\",500,300, \"EmissiveColor\"\n\tC: \"OO\",401,500\n";
+        break;
+    case UnpackedTexture::TranslatedTexture:
+    case UnpackedTexture::ScaledTexture:
+    case UnpackedTexture::RotatedTexture: {
+        const QByteArray property = kind == UnpackedTexture::TranslatedTexture
+                                        ? "\"Translation\", \"Vector\", \"\", \"A\",0.25,0,0"
+                                    : kind == UnpackedTexture::ScaledTexture
+                                        ? "\"Scaling\", \"Vector\", \"\", \"A\",2,2,1"
+                                        : "\"Rotation\", \"Vector\", \"\", \"A\",0,0,90";
+        objects += texture(401, "emissive", "emissive.png", property);
+        connections += "\tC: \"OP\",401,300, \"EmissiveColor\"\n";
+        break;
+    }
     }
     // Triangles of 11 texels a side at the centres of the texture's quarters.
     QByteArray vertices;

@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 for (const BindingTable::Entry& entry : table->entries())
                     sink += material->textureSources(entry.source).size() + implementation->hasConstant(entry.source);
     }
+    for (const FileTexture* texture : scene->fileTextures())
+        sink += texture->texturesUnder().size() + texture->texturesAbove().size() + texture->isMapWithoutFile();
     if (!scene->fileTextures().isEmpty()) {
         scene->fileTextures().first()->setFileName(QStringLiteral("/out/atlas.png"));
         scene->fileTextures().first()->setRelativeFileName(QStringLiteral("atlas.png"));

@@ -54,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (Material* material : scene.allMaterials())
         for (const QString& type : material->origTextureTypes())
             sink += material->textureByOrigType(type) != nullptr;
+    for (const fbxscene::FileTexture* texture : scene.texturesOfNoType())
+        sink += scene.whyOfNoType(texture).size();
     for (Texture* texture : scene.allTextures()) {
         sink += texture->textureId().size() + texture->namePath().size();
         texture->setOrigFileName(QStringLiteral("/out/textures/000-Albedo.png"));

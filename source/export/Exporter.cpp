@@ -764,8 +764,8 @@ void Exporter::exportRemainingTextures()
             if (!path.isEmpty())
                 texture->setOrigFileName(path);
         }
-        // Textures inside layered and procedural textures and on material properties that no texture type
-        // reads are not in the scene, but the saved file still names them.
+        // Textures of no texture type (connected to nothing, inside layered or procedural textures, on material
+        // properties that no texture type reads) are not in the scene, but the saved file still names them.
         const auto* fbxScene = dynamic_cast<const SceneFbx*>(scene);
         if (!fbxScene)
             continue;
@@ -775,9 +775,7 @@ void Exporter::exportRemainingTextures()
                 texture->fileName(), texture->shownFileName(),
                 QStringLiteral("%1: Texture '%2': ")
                     .arg(TerminalText::shownName(file->filename(true)), texture->name()),
-                copies, k,
-                QStringLiteral("not packed: inside a layered or procedural texture, or on a material property "
-                               "no texture type reads"));
+                copies, k, QStringLiteral("not packed: ") + fbxScene->whyOfNoType(texture));
             if (path.isEmpty())
                 continue;
             texture->setFileName(path);

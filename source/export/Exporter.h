@@ -158,8 +158,8 @@ public:
     // source's, one text each.
     QStringList warnings() const { return mWarnings; }
     // The textures copied unchanged although no unpackable set holds them (source file, why), each
-    // once, in the order copied: those of meshes left as they are, inside layered or procedural textures or on
-    // properties no texture type reads.
+    // once, in the order copied: those of meshes left as they are and those of no texture type, each with
+    // its own reason (connected to nothing, inside a layered texture, ...).
     QList<QPair<QString, QString>> otherCopies() const { return mOtherCopies; }
     // The models an earlier run saved in the output folder that this run does not save again: they
     // stay there with their textures, each named in a warning.

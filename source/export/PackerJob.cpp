@@ -428,7 +428,7 @@ void PackerJob::warnAboutTexturesWithoutFile(Material* material)
             continue;
         mTexturesWithoutFile.insert(texture);
         mWarnings.append(
-            QStringLiteral("%1texture of type %2 has no file name (a procedural map?); it is left as it is")
+            QStringLiteral("%1texture of type %2 has no file name and holds no other texture; it is left as it is")
                 .arg(material->namePath(), type));
     }
 }

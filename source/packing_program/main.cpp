@@ -44,6 +44,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImageReader>
 #include <QSharedPointer>
 #include <QTextStream>
@@ -181,17 +182,28 @@ void loadModel(GraphicsModelFile* file, const QString& path, int index, int coun
     }
     budget.count(*file);
     const Scene* scene = file->scene();
-    // Every texture the model names counts: those of no texture type are copied unchanged as well.
+    // Every texture the model names counts: those of no texture type are copied unchanged as well, and the
+    // line says why they are of none.
     const auto* fbxScene = dynamic_cast<const SceneFbx*>(scene);
-    const qsizetype ofNoType = fbxScene ? fbxScene->texturesOfNoType().size() : 0;
+    const QList<fbxscene::FileTexture*> ofNoType = fbxScene ? fbxScene->texturesOfNoType()
+                                                            : QList<fbxscene::FileTexture*>();
+    QStringList reasons;
+    QHash<QString, int> counts;
+    for (const fbxscene::FileTexture* texture : ofNoType) {
+        const QString reason = fbxScene->whyOfNoType(texture);
+        if (!counts.contains(reason))
+            reasons.append(reason);
+        ++counts[reason];
+    }
+    for (QString& reason : reasons)
+        reason = QString::number(counts.value(reason)) + QLatin1Char(' ') + reason;
     say(QStringLiteral("loaded %1 in %2 s: %3 meshes, %4 materials, %5 textures%6")
             .arg(TerminalText::shownName(file->filename(true)), seconds(timer.elapsed()),
                  QString::number(scene->meshes().size()), QString::number(scene->allMaterials().size()),
-                 QString::number(scene->allTextures().size() + ofNoType),
-                 ofNoType == 0 ? QString()
-                               : QStringLiteral(" (%1 of no texture type: inside layered or procedural "
-                                                "textures or on properties no texture type reads)")
-                                     .arg(ofNoType)));
+                 QString::number(scene->allTextures().size() + ofNoType.size()),
+                 ofNoType.isEmpty() ? QString()
+                                    : QStringLiteral(" (%1 of no texture type: %2)")
+                                          .arg(QString::number(ofNoType.size()), reasons.join(QStringLiteral(", ")))));
 }
 
 // The file --log names. It is opened and judged before any model is read (a file the run makes holds the

@@ -1012,7 +1012,7 @@ TEST(PackingProgram, CopiedTexturesAreListedWithTheirReason)
 
 // Regression: the load line counted only the textures of a texture type, and the textures inside
 // layered textures were copied without a word: a model of five textures said "2 textures", and the
-// list of copies was empty while five files were copied.
+// list of copies was empty while five files were copied. Each is said with its own reason.
 TEST(PackingProgram, TexturesOfNoTypeAreCountedAndListedAsCopied)
 {
     QTemporaryDir temp;
@@ -1022,15 +1022,13 @@ TEST(PackingProgram, TexturesOfNoTypeAreCountedAndListedAsCopied)
          vxtest::fixturePath(folder + QStringLiteral("/maya_texture_layers_7500_binary.fbx"))},
         temp.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(
-        run.out.contains(QStringLiteral("1 meshes, 1 materials, 5 textures (3 of no texture type: inside "
-                                        "layered or procedural textures or on properties no texture type reads)\n")))
+    EXPECT_TRUE(run.out.contains(QStringLiteral("1 meshes, 1 materials, 5 textures (3 of no texture type: 3 inside a "
+                                                "layered texture)\n")))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("copied unchanged (5):\n"))) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("  ")
                                  + vxtest::fixturePath(folder + QStringLiteral("/textures/checkerboard_weight.png"))
-                                 + QStringLiteral(" (not packed: inside a layered or procedural texture, or on a "
-                                                  "material property no texture type reads)\n")))
+                                 + QStringLiteral(" (not packed: inside a layered texture)\n")))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("outputs in %1 (6 files):").arg(temp.filePath(QStringLiteral("out")))))
         << run.out.toStdString();
@@ -1064,20 +1062,44 @@ TEST(PackingProgram, TexturesOfNoTypeAreCountedAndListedAsCopied)
 // says which mesh, which material and why, and why its bitmap was copied rather than packed.
 TEST(PackingProgram, MeshesOfAMaterialWithAProceduralMapAreLeftAndSaidWhy)
 {
-    QTemporaryDir temp;
-    const QString model = vxtest::writeUnpackedTextureModel(temp.path(), vxtest::UnpackedTexture::UnderProceduralMap);
-    ASSERT_FALSE(model.isEmpty());
-    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), model}, temp.path());
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QString why = QStringLiteral("Material 'mat': EmissiveColor: unsupported procedural texture");
-    EXPECT_TRUE(run.out.contains(QStringLiteral("meshes left as they are (1), their textures untouched:\n"
-                                                "  model.fbx: Mesh 'm': ")
-                                 + why + QLatin1Char('\n')))
-        << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("  ") + temp.filePath(QStringLiteral("diffuse.png"))
-                                 + QStringLiteral(" (its meshes are left as they are: ") + why + QStringLiteral(")\n")))
-        << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("Nothing was packed"))) << run.out.toStdString();
+    // A map with no file name holding a bitmap, and a texture with a UV transform of its own, leave their
+    // material's meshes as a procedural map does.
+    const struct
+    {
+        vxtest::UnpackedTexture kind;
+        const char* why;
+        const char* emissive; // why emissive.png is copied unchanged, where it is of no texture type
+    } cases[] = {
+        {vxtest::UnpackedTexture::UnderProceduralMap, "EmissiveColor: unsupported procedural texture",
+         "not packed: inside a procedural texture"},
+        {vxtest::UnpackedTexture::UnderMapWithoutFile,
+         "EmissiveColor: unsupported map with no file name holding other textures",
+         "not packed: under a map with no file name"},
+        {vxtest::UnpackedTexture::TranslatedTexture, "EmissiveColor: uv translation offsets not supported", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QTemporaryDir temp;
+        const QString model = vxtest::writeUnpackedTextureModel(temp.path(), c.kind);
+        ASSERT_FALSE(model.isEmpty());
+        const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), model}, temp.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QString why = QStringLiteral("Material 'mat': ") + QLatin1String(c.why);
+        EXPECT_TRUE(run.out.contains(QStringLiteral("meshes left as they are (1), their textures untouched:\n"
+                                                    "  model.fbx: Mesh 'm': ")
+                                     + why + QLatin1Char('\n')))
+            << run.out.toStdString();
+        for (const QString& name : {QStringLiteral("diffuse.png"), QStringLiteral("emissive.png")}) {
+            const QString reason = c.emissive && name == QLatin1String("emissive.png")
+                                       ? QLatin1String(c.emissive)
+                                       : QStringLiteral("its meshes are left as they are: ") + why;
+            EXPECT_TRUE(run.out.contains(QStringLiteral("  ") + temp.filePath(name) + QStringLiteral(" (") + reason
+                                         + QStringLiteral(")\n")))
+                << run.out.toStdString();
+        }
+        EXPECT_TRUE(run.out.contains(QStringLiteral("Nothing was packed"))) << run.out.toStdString();
+        EXPECT_FALSE(run.out.contains(QStringLiteral("a procedural map?"))) << run.out.toStdString();
+    }
 }
 
 // A project that names more model files than one project may hold, or a model by an empty path, is

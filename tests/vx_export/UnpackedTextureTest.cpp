@@ -13,6 +13,9 @@
 #include <QHash>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTransform>
+
+#include <cmath>
 
 using namespace vx;
 
@@ -42,16 +45,40 @@ QList<QPolygonF> polygonsOf(GraphicsModelFile* file)
     return polygons;
 }
 
-// Every file texture of the model by name, with the image it reads.
-QHash<QString, QImage> texturesOf(GraphicsModelFile* file)
+// A file texture as a reader samples it: its image, and the UV transform of its own that it applies.
+struct SampledTexture
 {
-    QHash<QString, QImage> images;
+    QImage image;
+    QTransform transform;
+};
+
+// The UV a reader that applies the texture's transform samples at, wrapped into the texture. Readers differ
+// in the order they apply the parts in; any one order, taken alike for the input and the saved model, tells
+// a transform kept over moved UVs.
+QPointF throughTransform(const QPointF& uv, const QTransform& transform)
+{
+    const QPointF moved = transform.map(uv);
+    return QPointF(moved.x() - std::floor(moved.x()), moved.y() - std::floor(moved.y()));
+}
+
+// Every file texture of the model that names a file, by name.
+QHash<QString, SampledTexture> texturesOf(GraphicsModelFile* file)
+{
+    QHash<QString, SampledTexture> textures;
     const auto* scene = dynamic_cast<const SceneFbx*>(file->scene());
     if (!scene)
-        return images;
-    for (const fbxscene::FileTexture* texture : scene->fbxScene()->fileTextures())
-        images.insert(texture->name(), QImage(texture->fileName()).convertToFormat(QImage::Format_RGB32));
-    return images;
+        return textures;
+    for (const fbxscene::FileTexture* texture : scene->fbxScene()->fileTextures()) {
+        if (texture->fileName().isEmpty())
+            continue; // a map that holds other textures
+        QTransform transform;
+        transform.translate(texture->translationU(), texture->translationV());
+        transform.rotate(texture->rotationW());
+        transform.scale(texture->scaleU(), texture->scaleV());
+        textures.insert(texture->name(),
+                        {QImage(texture->fileName()).convertToFormat(QImage::Format_RGB32), transform});
+    }
+    return textures;
 }
 
 class UnpackedTextureRun : public ::testing::TestWithParam<UnpackedCase>
@@ -84,23 +111,26 @@ TEST_P(UnpackedTextureRun, EveryNamedTextureReadsTheInputTexelsThroughTheSavedUv
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(after != before, c.packed);
 
-    const QHash<QString, QImage> sourceImages = texturesOf(source.data());
-    const QHash<QString, QImage> savedImages = texturesOf(saved.data());
-    ASSERT_EQ(savedImages.size(), sourceImages.size());
-    for (auto it = sourceImages.cbegin(); it != sourceImages.cend(); ++it) {
-        const QImage& was = it.value();
-        const QImage is = savedImages.value(it.key());
-        ASSERT_FALSE(was.isNull() || is.isNull()) << it.key().toStdString();
+    const QHash<QString, SampledTexture> sourceTextures = texturesOf(source.data());
+    const QHash<QString, SampledTexture> savedTextures = texturesOf(saved.data());
+    ASSERT_EQ(savedTextures.size(), sourceTextures.size());
+    for (auto it = sourceTextures.cbegin(); it != sourceTextures.cend(); ++it) {
+        const SampledTexture& was = it.value();
+        const SampledTexture is = savedTextures.value(it.key());
+        ASSERT_FALSE(was.image.isNull() || is.image.isNull()) << it.key().toStdString();
         int checked = 0;
         int differing = 0;
         for (int p = 0; p < before.size(); ++p) {
             const QList<QPointF> oldPoints = samplePoints(before.at(p));
             const QList<QPointF> newPoints = samplePoints(after.at(p));
             for (int s = 0; s < oldPoints.size(); ++s) {
-                if (onTexelEdge(oldPoints.at(s), was.size()) || onTexelEdge(newPoints.at(s), is.size()))
+                const QPointF oldUv = throughTransform(oldPoints.at(s), was.transform);
+                const QPointF newUv = throughTransform(newPoints.at(s), is.transform);
+                if (onTexelEdge(oldUv, was.image.size()) || onTexelEdge(newUv, is.image.size()))
                     continue;
                 ++checked;
-                if (was.pixel(texelAt(oldPoints.at(s), was.size())) != is.pixel(texelAt(newPoints.at(s), is.size())))
+                if (was.image.pixel(texelAt(oldUv, was.image.size()))
+                    != is.image.pixel(texelAt(newUv, is.image.size())))
                     ++differing;
             }
         }
@@ -116,6 +146,10 @@ const UnpackedCase kCases[] = {
     {"PackedBitmapOnAPropertyNoTypeReadsToo", vxtest::UnpackedTexture::DiffuseOnUnreadProperty, true},
     // The bitmap shared with a material that packs stays too: packed, it would be renamed to the atlas.
     {"BitmapSharedWithAMaterialUnderAProceduralMap", vxtest::UnpackedTexture::SharedWithProceduralMaterial, false},
+    {"BitmapUnderAMapWithNoFileName", vxtest::UnpackedTexture::UnderMapWithoutFile, false},
+    {"TextureTranslatedByAQuarter", vxtest::UnpackedTexture::TranslatedTexture, false},
+    {"TextureScaledByTwo", vxtest::UnpackedTexture::ScaledTexture, false},
+    {"TextureRotatedByNinetyDegrees", vxtest::UnpackedTexture::RotatedTexture, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnpackedTextureRun, ::testing::ValuesIn(kCases),

@@ -66,6 +66,8 @@ void MaterialFbx::findTexturesInImplementation(const fbxscene::Implementation* i
                            implementation->renderApi(), implementation->renderApiVersion());
     if (maya)
         mShaderInfo += QStringLiteral(" (Maya)");
+    mReadProperties = readProperties;
+    mReadConstants = readConstants;
     for (const QString& property : mFbxMaterial->textureProperties()) {
         if (!readProperties.contains(property))
             blockIfUnreadTexture(property, mFbxMaterial->textureSources(property));
@@ -82,6 +84,7 @@ void MaterialFbx::findStandardTextureChannels()
     for (const QString& channel : channels)
         fetchTextureFromProperty(channel, mFbxMaterial->textureSources(channel));
     mShaderInfo = QStringLiteral("Shading model: ") + mFbxMaterial->shadingModel();
+    mReadProperties = QSet<QString>(channels.begin(), channels.end());
     for (const QString& property : mFbxMaterial->textureProperties()) {
         if (!channels.contains(property))
             blockIfUnreadTexture(property, mFbxMaterial->textureSources(property));
@@ -101,6 +104,11 @@ void MaterialFbx::blockIfUnreadTexture(const QString& property, const QList<fbxs
     }
 }
 
+bool MaterialFbx::readsProperty(const QString& name, bool constant) const
+{
+    return constant ? mReadConstants.contains(name) : mReadProperties.contains(name);
+}
+
 bool MaterialFbx::isBound(const fbxscene::FileTexture* file) const
 {
     for (const Texture* texture : mTextures) {
@@ -116,12 +124,15 @@ void MaterialFbx::fetchTextureFromProperty(const QString& origType, const QList<
     int textures = 0;
     bool layered = false;
     bool procedural = false;
+    bool map = false;
     const fbxscene::FileTexture* file = nullptr;
     // Every source is a texture of some class (file, layered, procedural).
     for (const fbxscene::TextureSource& source : sources) {
         ++textures;
         if (source.kind == fbxscene::TextureSource::Layered)
             layered = true;
+        else if (source.kind == fbxscene::TextureSource::File && source.file && source.file->isMapWithoutFile())
+            map = true;
         else if (source.kind == fbxscene::TextureSource::File && !file)
             file = source.file;
         else if (source.kind == fbxscene::TextureSource::Other)
@@ -137,13 +148,21 @@ void MaterialFbx::fetchTextureFromProperty(const QString& origType, const QList<
     // neither follows the mesh to an atlas.
     if (procedural)
         setBlocked(origType + QStringLiteral(": unsupported procedural texture"));
+    // So are a map's that names no file: 3ds Max writes its colour tweaks and bump maps that way.
+    if (map)
+        setBlocked(origType + QStringLiteral(": unsupported map with no file name holding other textures"));
     if (!file || isBlocked())
         return;
     if (mTextures.contains(origType)) {
         setBlocked(origType + QStringLiteral(": multiple texture definitions found"));
         return;
     }
-    mTextures.insert(origType, mScene->findTexture(file));
+    Texture* texture = mScene->findTexture(file);
+    mTextures.insert(origType, texture);
+    // A texture with a UV transform of its own reads other texels through UVs moved onto an atlas, and the
+    // saved model keeps the transform: the mesh stays where it is.
+    if (texture->isBlocked())
+        setBlocked(origType + QStringLiteral(": ") + texture->errorMessages().join(QStringLiteral("; ")));
 }
 
 QStringList MaterialFbx::textureTypes() const

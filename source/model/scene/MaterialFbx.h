@@ -3,6 +3,7 @@
 #include "model/scene/Material.h"
 
 #include <QMap>
+#include <QSet>
 
 namespace vx {
 
@@ -16,9 +17,10 @@ class SceneFbx;
 
 // A surface material of an FBX scene with the file textures bound to it, each under the name of the
 // property or shader binding that holds it ("DiffuseColor", "Maya|baseColor", ...). A material that
-// binds a property to several textures, to a layered or a procedural texture, or one type twice, is
-// blocked, and so is one with a texture on a property no binding reads that it does not bind elsewhere:
-// the run would move the UVs under a texture it does not pack.
+// binds a property to several textures, to a layered or a procedural texture, to a map with no file name
+// holding other textures, to a texture with a UV transform of its own, or one type twice, is blocked, and
+// so is one with a texture on a property no binding reads that it does not bind elsewhere: the run would
+// move the UVs under a texture it does not pack as it stands.
 class MaterialFbx : public Material
 {
 public:
@@ -37,6 +39,9 @@ public:
     void removeTexture(const QString& origType) override;
 
     const fbxscene::Material* fbxMaterial() const { return mFbxMaterial; }
+    // Whether a texture type reads the material's property (or, with `constant`, its implementation's
+    // constant) of that name.
+    bool readsProperty(const QString& name, bool constant) const;
 
     void findTexturesInImplementation(const fbxscene::Implementation* implementation);
     void findStandardTextureChannels();
@@ -51,6 +56,8 @@ private:
     QMap<QString, Texture*> mTextures;
     const fbxscene::Material* mFbxMaterial;
     QString mShaderInfo;
+    QSet<QString> mReadProperties;
+    QSet<QString> mReadConstants;
 };
 
 } // namespace vx

@@ -1,6 +1,7 @@
 #include "model/scene/SceneFbx.h"
 
 #include "model/scene/MaterialFbx.h"
+#include "model/scene/Mesh.h"
 #include "model/scene/MeshFbx.h"
 #include "model/scene/TextureFbx.h"
 #include "platform/fbxscene/SceneGraph.h"
@@ -8,6 +9,8 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace vx {
 
@@ -125,6 +128,68 @@ QList<fbxscene::FileTexture*> SceneFbx::texturesOfNoType() const
             textures.append(texture);
     }
     return textures;
+}
+
+QString SceneFbx::whyOfNoType(const fbxscene::FileTexture* texture) const
+{
+    // Such a map has nothing to copy, wherever it hangs: it blocks the material that reads it.
+    if (texture->isMapWithoutFile())
+        return QStringLiteral("a map with no file name");
+    QStringList reasons;
+    const auto add = [&reasons](const QString& reason) {
+        if (!reasons.contains(reason))
+            reasons.append(reason);
+    };
+    QSet<const Material*> used;
+    for (Mesh* mesh : meshes()) {
+        for (const Material* material : mesh->materials())
+            used.insert(material);
+    }
+    const auto holds = [texture](const QList<fbxscene::TextureSource>& sources) {
+        return std::any_of(sources.cbegin(), sources.cend(), [texture](const fbxscene::TextureSource& source) {
+            return source.kind == fbxscene::TextureSource::File && source.file == texture;
+        });
+    };
+    for (const fbxscene::Material* fbxMaterial : mFbxScene->materials()) {
+        const MaterialFbx* material = nullptr;
+        for (Material* candidate : allMaterials()) {
+            const auto* fbx = dynamic_cast<const MaterialFbx*>(candidate);
+            if (fbx && fbx->fbxMaterial() == fbxMaterial)
+                material = fbx;
+        }
+        const auto onProperty = [&](const QString& name, bool constant) {
+            if (!material || !used.contains(material))
+                add(QStringLiteral("on a material no mesh uses"));
+            else if (!material->readsProperty(name, constant))
+                add(QStringLiteral("on a material property no texture type reads"));
+            else
+                add(QStringLiteral("on a material whose meshes are left as they are"));
+        };
+        for (const QString& property : fbxMaterial->textureProperties()) {
+            if (holds(fbxMaterial->textureSources(property)))
+                onProperty(property, false);
+        }
+        if (const fbxscene::Implementation* implementation = fbxMaterial->implementation()) {
+            for (const QString& constant : implementation->textureConstants()) {
+                if (holds(implementation->constantSources(constant)))
+                    onProperty(constant, true);
+            }
+        }
+    }
+    for (const fbxscene::TextureSource& above : texture->texturesAbove()) {
+        if (above.kind == fbxscene::TextureSource::Layered)
+            add(QStringLiteral("inside a layered texture"));
+        else if (above.kind == fbxscene::TextureSource::Other)
+            add(QStringLiteral("inside a procedural texture"));
+        else if (above.file && above.file->isMapWithoutFile())
+            add(QStringLiteral("under a map with no file name"));
+        else
+            add(QStringLiteral("under another texture"));
+    }
+    if (reasons.isEmpty())
+        add(texture->isConnected() ? QStringLiteral("connected to no material")
+                                   : QStringLiteral("connected to nothing"));
+    return reasons.join(QStringLiteral(" and "));
 }
 
 } // namespace vx

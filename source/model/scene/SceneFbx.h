@@ -38,10 +38,13 @@ public:
     // The scene's node for an FBX object, created (with a scene warning) when missing.
     Material* findMaterial(const fbxscene::Material* material);
     Texture* findTexture(const fbxscene::FileTexture* texture);
-    // The file textures of the document that no texture of the scene stands for: those inside layered
-    // and procedural textures and on material properties that no texture type reads, in file order. The saved file
-    // still names them.
+    // The file textures of the document that no texture of the scene stands for, in file order: those
+    // connected to nothing or only to materials no mesh uses, inside layered, procedural and file-less
+    // textures, and on material properties that no texture type reads. The saved file still names them.
     QList<fbxscene::FileTexture*> texturesOfNoType() const;
+    // Why a texture of no texture type is one, as a phrase ("inside a layered texture", "connected to
+    // nothing"); several are joined by " and ".
+    QString whyOfNoType(const fbxscene::FileTexture* texture) const;
 
 private:
     fbxscene::Scene* mFbxScene;

@@ -139,6 +139,7 @@ std::unique_ptr<Scene> SceneBuilder::build(std::unique_ptr<doc::Document> docume
     SceneBuilder builder(*scene, graph, stop);
     builder.buildVideos(mediaFolder);
     builder.buildTextures(KernelPath::folderOf(KernelPath::absolute(filePath)));
+    builder.linkTextures();
     builder.buildMaterials();
     builder.buildMeshes();
     builder.buildNodes();
@@ -298,20 +299,48 @@ void SceneBuilder::buildTextures(const QString& fbxFolder)
     }
 }
 
+void SceneBuilder::linkTextures()
+{
+    for (const Connection& connection : mGraph.connections()) {
+        mPoll.step();
+        if (connection.kind != Connection::ObjectObject && connection.kind != Connection::ObjectProperty)
+            continue;
+        const GraphObject* source = mGraph.object(connection.source);
+        const GraphObject* destination = mGraph.object(connection.destination);
+        if (!source || !destination)
+            continue;
+        if (FileTexture* texture = mTextures.value(source->id)) {
+            texture->mConnected = true;
+            if (const std::optional<TextureSource> above = textureSource(destination))
+                texture->mTexturesAbove.append(*above);
+        }
+        if (FileTexture* map = mTextures.value(destination->id)) {
+            if (const std::optional<TextureSource> under = textureSource(source))
+                map->mTexturesUnder.append(*under);
+        }
+    }
+}
+
+std::optional<TextureSource> SceneBuilder::textureSource(const GraphObject* object) const
+{
+    if (!isTextureClass(object->className))
+        return std::nullopt; // animation curves and the like also connect to properties
+    TextureSource entry;
+    if (object->className == QLatin1String("Texture")) {
+        entry.kind = TextureSource::File;
+        entry.file = mTextures.value(object->id);
+    } else if (object->className == QLatin1String("LayeredTexture")) {
+        entry.kind = TextureSource::Layered;
+    }
+    return entry;
+}
+
 QList<TextureSource> SceneBuilder::textureSources(int64_t destination, const QString& property) const
 {
     QList<TextureSource> result;
     for (const GraphObject* source : mGraph.sources(destination, QString(), property)) {
-        if (!isTextureClass(source->className))
-            continue; // animation curves and the like also connect to properties
-        TextureSource entry;
-        if (source->className == QLatin1String("Texture")) {
-            entry.kind = TextureSource::File;
-            entry.file = mTextures.value(source->id);
-        } else if (source->className == QLatin1String("LayeredTexture")) {
-            entry.kind = TextureSource::Layered;
-        }
-        result.append(entry);
+        if (const std::optional<TextureSource> entry = textureSource(source))
+            result.append(*entry);
     }
     return result;
 }

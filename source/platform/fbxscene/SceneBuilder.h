@@ -11,6 +11,8 @@ namespace vx {
 
 namespace fbxscene {
 
+struct GraphObject;
+
 class SceneBuilder
 {
 public:
@@ -39,6 +41,8 @@ private:
 
     void buildVideos(const MediaFolder& mediaFolder);
     void buildTextures(const QString& fbxFolder);
+    // Which texture-like objects hold each file texture, and which it holds.
+    void linkTextures();
     // The first video, in file order, whose media were extracted and whose file name is `fileName`.
     const Video* embeddedCopyOf(const QString& fileName) const;
     void buildMaterials();
@@ -47,6 +51,8 @@ private:
     void bindLegacyTextures();
     void readGeometry(Mesh& mesh, const doc::Node& node, int objectIndex);
     QList<TextureSource> textureSources(int64_t destination, const QString& property) const;
+    // The texture-like object as a source entry; nullopt for any other object.
+    std::optional<TextureSource> textureSource(const GraphObject* object) const;
 
     QVector<int> intArray(const doc::Node* node) const;
 

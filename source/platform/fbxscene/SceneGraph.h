@@ -342,6 +342,18 @@ public:
     QString uvSet() const { return mUvSet; } // "default" when the file names none
     const Video* video() const { return mVideo; }
 
+    // The texture-like objects connected to this one, through a property or not, in connection order:
+    // the bitmaps that a map with no file of its own (3ds Max's colour tweaks and bump maps) holds.
+    const QList<TextureSource>& texturesUnder() const { return mTexturesUnder; }
+    // The texture-like objects this one is connected to, in connection order: the layered textures,
+    // procedural textures and maps that hold it.
+    const QList<TextureSource>& texturesAbove() const { return mTexturesAbove; }
+    // Whether the document connects the texture to any object at all.
+    bool isConnected() const { return mConnected; }
+    // A texture that names no file and holds other textures: a map that reads its bitmaps through the
+    // mesh's UVs itself.
+    bool isMapWithoutFile() const { return mFileName.isEmpty() && !mTexturesUnder.isEmpty(); }
+
 private:
     friend class SceneBuilder;
     friend class SceneWriter;
@@ -364,6 +376,9 @@ private:
     bool mSwapUV = false;
     QString mUvSet;
     Video* mVideo = nullptr;
+    QList<TextureSource> mTexturesUnder;
+    QList<TextureSource> mTexturesAbove;
+    bool mConnected = false;
 };
 
 enum class Encoding

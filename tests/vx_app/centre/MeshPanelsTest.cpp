@@ -64,17 +64,19 @@ const PanelCase kCases[] = {
     {"fbxconv_softimage_cube_uv_7300/Models/cube_multi_uv.fbx", Kind::Material, "Material_1",
      "Material is used by 1 mesh:<ul style='white-space:pre-wrap'><li>cube</li></ul>",
      "Material cannot be packed, following errors have been detected:"
-     "<ul style='white-space:pre-wrap'><li>checkboard.png: uv cropping not supported</li></ul>"},
+     "<ul style='white-space:pre-wrap'><li>DiffuseColor: uv cropping not supported</li>"
+     "<li>checkboard.png: uv cropping not supported</li></ul>"},
     {"fbxconv_softimage_cube_uv_7300/Models/cube_multi_uv.fbx", Kind::Mesh, "cube",
      "Mesh defines 2 uv sets, only the first one will be used!<br><br>Mesh defines 0 polygons.<br><br>"
      "Mesh uses 1 material:<ul style='white-space:pre-wrap'><li>Material_1 (no polygons, 1 texture)</li></ul>",
      "Mesh cannot be packed, following errors have been detected:"
-     "<ul style='white-space:pre-wrap'><li>Material_1: checkboard.png: uv cropping not supported</li><li>mesh defines "
+     "<ul style='white-space:pre-wrap'><li>Material_1: DiffuseColor: uv cropping not supported</li>"
+     "<li>Material_1: checkboard.png: uv cropping not supported</li><li>mesh defines "
      "multiple uv sets</li></ul>"},
     {"fbxconv_softimage_cube_uv_7300/Models/cube_multi_uv.fbx", Kind::File, nullptr, nullptr,
      "File content cannot be packed, following errors have been detected:"
-     "<ul style='white-space:pre-wrap'><li>Material_1: checkboard.png: uv cropping not supported</li>"
-     "<li>cube: mesh defines multiple uv sets</li></ul>"},
+     "<ul style='white-space:pre-wrap'><li>Material_1: DiffuseColor: uv cropping not supported</li>"
+     "<li>Material_1: checkboard.png: uv cropping not supported</li><li>cube: mesh defines multiple uv sets</li></ul>"},
     {"ufbx_maya_texture_layers_7500_binary/maya_texture_layers_7500_binary.fbx", Kind::File, nullptr, nullptr,
      "File content cannot be packed, following errors have been detected:"
      "<ul style='white-space:pre-wrap'><li>lambert2: DiffuseColor: unsupported FbxLayeredTexture</li>"

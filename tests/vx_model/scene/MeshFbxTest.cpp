@@ -315,6 +315,11 @@ TEST_F(MeshFbxTest, TexturesTheRunCannotPackBlockTheirMaterial)
          QStringLiteral(" ProceduralTexture: 45, \"ProceduralTexture::tweak\", \"\" {\n }\n"),
          QStringLiteral(" C: \"OP\",45,30, \"EmissiveColor\"\n C: \"OP\",41,45, \"Map\"\n"),
          {QStringLiteral("EmissiveColor: unsupported procedural texture")}},
+        // 3ds Max writes its colour tweaks and bump maps so.
+        {"bitmap under a map with no file name",
+         QStringLiteral(" Texture: 45, \"Texture::tweak\", \"\" {\n  FileName: \"\"\n  RelativeFilename: \"\"\n }\n"),
+         QStringLiteral(" C: \"OP\",45,30, \"EmissiveColor\"\n C: \"OO\",41,45\n"),
+         {QStringLiteral("EmissiveColor: unsupported map with no file name holding other textures")}},
         {"another bitmap on a property no type reads",
          QString(),
          QStringLiteral(" C: \"OP\",41,30, \"SomeUnreadProp\"\n"),
@@ -387,5 +392,39 @@ TEST_F(MeshFbxTest, TextureTransformChecks)
         ASSERT_TRUE(texture);
         EXPECT_EQ(texture->errorMessages(), c.messages) << c.property.toStdString();
         EXPECT_EQ(texture->isBlocked(), !c.messages.isEmpty());
+    }
+}
+
+// A texture with a UV transform of its own reads other texels through UVs moved onto an atlas, and the
+// saved model keeps the transform: its material's meshes keep their UVs.
+TEST_F(MeshFbxTest, TextureTransformBlocksItsMaterial)
+{
+    struct Case
+    {
+        QString property;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("P: \"Translation\", \"Vector\", \"\", \"A\",0.25,0,0"),
+         QStringLiteral("DiffuseColor: uv translation offsets not supported")},
+        {QStringLiteral("P: \"Scaling\", \"Vector\", \"\", \"A\",2,2,1"),
+         QStringLiteral("DiffuseColor: uv scale factors != 1 not supported")},
+        {QStringLiteral("P: \"Rotation\", \"Vector\", \"\", \"A\",0,0,90"),
+         QStringLiteral("DiffuseColor: uv rotation not supported")},
+        {QStringLiteral("P: \"Scaling\", \"Vector\", \"\", \"A\",1.000005,1,1"), QString()},
+    };
+    for (const Case& c : cases) {
+        CraftedModel crafted;
+        crafted.uvElements = uvElement(0, QStringLiteral("map1"), QStringLiteral("ByPolygonVertex"),
+                                       QStringLiteral("IndexToDirect"), kQuadUvs, QStringLiteral("0,1,2,0,2,3"));
+        crafted.objects = fileTexture(40, QStringLiteral("wood"),
+                                      QStringLiteral("   ") + c.property + QLatin1Char('\n'));
+        crafted.connections = QStringLiteral(" C: \"OP\",40,30, \"DiffuseColor\"\n");
+        const LoadedModel model = load(crafted);
+        ASSERT_TRUE(model.file);
+        Material* a = model.file->scene()->allMaterials().at(0);
+        EXPECT_EQ(a->errorMessages(), c.message.isEmpty() ? QStringList() : QStringList{c.message})
+            << c.property.toStdString();
+        EXPECT_EQ(a->textureCount(), 1) << c.property.toStdString();
     }
 }
