@@ -295,26 +295,22 @@ QString FileAccess::ownerNote(const FileAccess& from, const FileAccess& to, bool
         return QString();
     const QString former = userName(from.mOwner);
     const int lostRights = from.mUser & ~to.rightsOf(Actor::known(from.mOwner));
-    QString now;
-    if (lostRights & (Read | Write)) {
-        const char* what = (lostRights & Read) && (lostRights & Write) ? QT_TRANSLATE_NOOP("FileAccess", "read or "
-                                                                                                         "write")
-                           : (lostRights & Read)                       ? QT_TRANSLATE_NOOP("FileAccess", "read")
-                                                                       : QT_TRANSLATE_NOOP("FileAccess", "write");
-        now = QCoreApplication::translate("FileAccess", "%1 can no longer %2 it")
-                  .arg(former, QCoreApplication::translate("FileAccess", what));
-    } else if (lostRights & Run) {
-        now = QCoreApplication::translate("FileAccess", "%1 can no longer run it").arg(former);
-    } else {
-        now = QCoreApplication::translate("FileAccess", "%1 may still do with it what it could, through an entry of "
-                                                        "its access control list")
-                  .arg(former);
-    }
+    const char* now = QT_TRANSLATE_NOOP("FileAccess", "%1 may still do with it what it could, through an entry of its "
+                                                      "access control list");
+    if ((lostRights & Read) && (lostRights & Write))
+        now = QT_TRANSLATE_NOOP("FileAccess", "%1 can no longer read or write it");
+    else if (lostRights & Read)
+        now = QT_TRANSLATE_NOOP("FileAccess", "%1 can no longer read it");
+    else if (lostRights & Write)
+        now = QT_TRANSLATE_NOOP("FileAccess", "%1 can no longer write it");
+    else if (lostRights & Run)
+        now = QT_TRANSLATE_NOOP("FileAccess", "%1 can no longer run it");
     const char* why = byRoot ? QT_TRANSLATE_NOOP("FileAccess", "the system does not let root give a file to another "
                                                                "user here")
                              : QT_TRANSLATE_NOOP("FileAccess", "only root may give a file to another user");
     return QCoreApplication::translate("FileAccess", "its owner, %1, could not be kept: %2; it is yours now, and %3")
-        .arg(former, QCoreApplication::translate("FileAccess", why), now);
+        .arg(former, QCoreApplication::translate("FileAccess", why),
+             QCoreApplication::translate("FileAccess", now).arg(former));
 }
 
 int FileAccess::applyTo(int fd, bool setIds, Failed* failed) const

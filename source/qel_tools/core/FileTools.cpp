@@ -702,13 +702,14 @@ std::optional<FileAccess> giveAccess(int fd, const FileAccess& old, bool setIds,
         }
     }
     if (error != 0 && failed == FileAccess::Failed::List) {
-        // A list of the new file's own only names the former owner.
-        said.append(old.hasList() ? QCoreApplication::translate("FileTools", "its access control list could not be "
-                                                                             "kept: %1")
-                                        .arg(systemReason(error))
-                                  : QCoreApplication::translate("FileTools", "its former owner could not be named in "
-                                                                             "an access control list: %1")
-                                        .arg(systemReason(error)));
+        // A list the old file had none of only names the former owner.
+        said.append(old.hasList() || !given.hasList()
+                        ? QCoreApplication::translate("FileTools", "its access control list could not be "
+                                                                   "kept: %1")
+                              .arg(systemReason(error))
+                        : QCoreApplication::translate("FileTools", "its former owner could not be named in "
+                                                                   "an access control list: %1")
+                              .arg(systemReason(error)));
         given = given.withoutList();
         error = given.applyTo(fd, setIds, &failed);
     }
