@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <iostream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -230,6 +231,66 @@ TEST(PackingProgram, ASaveKeepsWhoMayReadTheProjectOrNarrowsItAndSaysSo)
         } else {
             EXPECT_FALSE(run.out.contains(QStringLiteral("warning: %1").arg(saved))) << run.out.toStdString();
         }
+    }
+}
+
+// Regression: root that may not give a file to another user (without CAP_CHOWN; in a user namespace that does
+// not map the project's owner) failed the save, "Operation not permitted" / "Invalid argument", exit 1. It
+// saves as any user would and says what it could not keep: the former owner keeps its rights through an entry
+// of the list where the system lets the list name it, and is said to have lost them where not.
+TEST(PackingProgram, RootThatMayNotGiveFilesAwaySavesAndSaysWhatWasNotKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a project of another user takes root to make";
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const QString saved = temp.filePath(QStringLiteral("s.vx3d"));
+    const QByteArray savedName = QFile::encodeName(saved);
+    const struct
+    {
+        const char* what;
+        const char* program;
+        QStringList words;
+        gid_t group;
+        const char* after;
+        QStringList warnings;
+    } cases[] = {
+        {"without CAP_CHOWN",
+         "setpriv",
+         {QStringLiteral("--bounding-set=-chown"), QStringLiteral("--")},
+         2000,
+         "0:0 0660 user:2000:rw- mask::rw-",
+         {QStringLiteral("its owner, user 2000, could not be kept: the system does not let root give a file to "
+                         "another user here; it is yours now, and user 2000 may still do with it what it could"),
+          QStringLiteral("its group, group 2000, could not be kept: the system does not let root give the file to it "
+                         "here")}},
+        {"in a user namespace that does not map the owner",
+         "unshare",
+         {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--")},
+         0,
+         "0:0 0600",
+         {QStringLiteral("could not be kept: the system does not let root give a file to another user here; it is "
+                         "yours now, and user 65534"),
+          QStringLiteral("can no longer read or write it")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(temp.filePath(QStringLiteral("out"))).removeRecursively());
+        QFile::remove(saved);
+        writeBytes(saved, kOldProject);
+        ASSERT_EQ(::chown(savedName.constData(), 2000, c.group), 0);
+        ASSERT_EQ(::chmod(savedName.constData(), 0660), 0);
+        const ProgramRun run = runProgram(c.words + QStringList{QStringLiteral(VX_PACKING_JOB)}
+                                              + saveArguments(QStringLiteral("s.vx3d")),
+                                          temp.path(), 0, {}, {}, false, c.program);
+        if (run.exitCode == 1 && run.err.startsWith(QLatin1String(c.program) + QLatin1Char(':'))) {
+            std::cout << "not tried " << c.what << ", which this system does not allow: " << run.err.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(savedAProject(run, saved)) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(vxtest::accessOf(saved), QLatin1String(c.after));
+        for (const QString& warning : c.warnings)
+            EXPECT_TRUE(run.out.contains(warning)) << run.out.toStdString();
     }
 }
 

@@ -18,6 +18,8 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -576,17 +578,8 @@ TEST_F(FileToolsTest, AWriteKeepsTheOwnerGroupAndListOfTheFileItReplacesOrNarrow
          "",
          2001,
          {3000},
-         "2001:3000 0664",
+         "2001:3000 0664 user:2000:rw- mask::rw-",
          "its owner, user 2000, could not be kept"},
-        {"another member of the group, which the owner was kept from writing",
-         2000,
-         3000,
-         0464,
-         "",
-         2001,
-         {3000},
-         "2001:3000 0444",
-         "narrowed from 0464 to 0444"},
         {"a user a list entry lets write, of a group it is not in",
          2000,
          3000,
@@ -594,9 +587,9 @@ TEST_F(FileToolsTest, AWriteKeepsTheOwnerGroupAndListOfTheFileItReplacesOrNarrow
          "u:2005:rw",
          2005,
          {2005},
-         "2005:2005 0660 user:2005:rw- mask::rw-",
+         "2005:2005 0660 user:2000:rw- mask::rw-",
          "narrowed from 0660 with the access control list u::rw-,u:2005:rw-,g::rw-,m::rw-,o::--- to 0660 with the "
-         "access control list u::rw-,u:2005:rw-,g::---,m::rw-,o::---"},
+         "access control list u::rw-,u:2000:rw-,g::---,m::rw-,o::---"},
         {"the owner, set-user-id", 2000, 2000, 04755, "", 2000, {2000}, "2000:2000 4755", ""},
     };
     for (const auto& c : cases) {
@@ -654,6 +647,216 @@ TEST_F(FileToolsTest, AWriteKeepsTheOwnerGroupAndListOfTheFileItReplacesOrNarrow
     EXPECT_EQ(FileTools::writeAll(inShared, "saved", FileTools::Binary, FileTools::identityOf(inShared)),
               QStringList());
     EXPECT_EQ(vxtest::accessOf(inShared), QStringLiteral("0:0 0640"));
+}
+
+namespace {
+
+// What `user` acting with `groups` may do with `file`, as opening it says: "rw", "r-", "-w" or "--".
+QString whatMayDo(const QString& file, uid_t user, const std::vector<gid_t>& groups)
+{
+    const QByteArray name = QFile::encodeName(file);
+    vxtest::ActingAs actor(user, groups);
+    if (!actor.acting())
+        return QStringLiteral("<cannot act as %1>").arg(user);
+    QString may;
+    for (const auto& [flags, letter] : {std::pair(O_RDONLY, 'r'), std::pair(O_WRONLY, 'w')}) {
+        const int fd = ::open(name.constData(), flags | O_NOCTTY | O_CLOEXEC);
+        may += QLatin1Char(fd >= 0 ? letter : '-');
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return may;
+}
+
+// Whether users other than root reach `folder`: not where the temporary folder lies in a home of mode 0700.
+bool othersReach(const QString& folder)
+{
+    vxtest::ActingAs actor(2003, {2003});
+    return actor.acting() && ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), X_OK, AT_EACCESS) == 0;
+}
+
+} // namespace
+
+// Regression: a write by another user than the owner gave the file to the writer with the owner among the
+// others: a member of the group writing the 0660 file of an owner outside the group locked the owner out, and a
+// 0464 file came back 0444, the group capped by the owner's rights, its writer unable to write it again. A
+// set-group-id folder's file written by its owner, outside the folder's group, came back 0600 and was said to
+// have lost the group it kept; a sticky folder's file was written whole before its rename was refused. The
+// former owner keeps what it could do through an entry naming it and no one gains anything; the set-group-id
+// folder's file keeps its group and mode; the sticky folder's write is refused before anything is written,
+// saying why. The writer's next write keeps all and says nothing.
+TEST_F(FileToolsTest, AWriteByAnotherUserLeavesEveryoneWhatTheyCouldDo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of other users and groups take root to make";
+    if (!othersReach(path(QString())))
+        GTEST_SKIP() << "other users cannot reach the temporary folder";
+    struct May
+    {
+        uid_t user;
+        std::vector<gid_t> groups;
+        const char* may;
+    };
+    const May owner{2000, {2000}, "rw"};
+    const May member{2002, {3000}, "rw"};
+    const May other{2003, {2003}, "--"};
+    const struct
+    {
+        const char* what;
+        const char* folder; // "sticky", "set-group-id" or a plain folder all may write
+        mode_t mode;
+        const char* list; // setfacl's entries, or empty
+        std::vector<gid_t> groups;
+        const char* after;
+        const char* said; // what the write tells, or why it is refused
+        std::vector<May> users;
+    } cases[] = {
+        {"a member, of a group the owner is not in",
+         "",
+         0660,
+         "",
+         {3000},
+         "2001:3000 0660 user:2000:rw- mask::rw-",
+         "its owner, user 2000, could not be kept: only root may give a file to another user; it is yours now, and "
+         "user 2000 may still do with it what it could",
+         {owner, member, other}},
+        {"a user an entry lets write, of a file only its owner may read otherwise",
+         "",
+         0600,
+         "u:2001:rw",
+         {3000},
+         "2001:3000 0660 user:2000:rw- mask::rw-",
+         "user 2000 may still do with it what it could",
+         {owner, {2002, {3000}, "--"}, other}},
+        {"a member, of a file its owner may only read",
+         "",
+         0464,
+         "",
+         {3000},
+         "2001:3000 0664 user:2000:r-- mask::rw-",
+         "user 2000 may still do with it what it could",
+         {{2000, {2000}, "r-"}, member, {2003, {2003}, "r-"}}},
+        {"a member, under a mask that keeps the group from reading",
+         "",
+         0660,
+         "m::w",
+         {3000},
+         "2001:3000 0260 user:2000:rw- mask::rw-",
+         "user 2000 may still do with it what it could",
+         {owner, {2002, {3000}, "-w"}, other}},
+        {"the owner, outside the group of a set-group-id folder",
+         "set-group-id",
+         0660,
+         "",
+         {2000},
+         "2000:3000 0660",
+         "",
+         {owner, member, other}},
+        {"a member, in a sticky folder",
+         "sticky",
+         0660,
+         "",
+         {3000},
+         "2000:3000 0660",
+         "Failed to write %1: the folder lets only the file's owner (user 2000) and its own owner (user 0) replace it, "
+         "as its sticky bit says; nothing was written",
+         {owner, member}},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = path(QStringLiteral("f%1").arg(++made));
+        const QByteArray folderName = QFile::encodeName(folder);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QLatin1String kind(c.folder);
+        ASSERT_EQ(::chmod(folderName.constData(), kind == QLatin1String("sticky") ? 01777 : 0777), 0);
+        if (kind == QLatin1String("set-group-id")) {
+            ASSERT_EQ(::chown(folderName.constData(), 0, 3000), 0);
+            ASSERT_EQ(::chmod(folderName.constData(), 02770), 0);
+            if (!vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-m"), QStringLiteral("u:2000:rwx"), folder}))
+                GTEST_SKIP() << "the temporary folder takes no access control list";
+        }
+        const QString saved = folder + QStringLiteral("/s.vx3d");
+        const QByteArray savedName = QFile::encodeName(saved);
+        put(saved, "the project");
+        ASSERT_EQ(::chown(savedName.constData(), 2000, 3000), 0);
+        ASSERT_EQ(::chmod(savedName.constData(), c.mode), 0);
+        if (*c.list) {
+            ASSERT_TRUE(vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-m"), QLatin1String(c.list), saved}));
+        }
+        const uid_t saver = c.groups == std::vector<gid_t>{2000} ? 2000 : 2001;
+        const bool refused = QLatin1String(c.said).startsWith(QLatin1String("Failed"));
+        for (const char* round : {"first", "again"}) {
+            SCOPED_TRACE(round);
+            QStringList said;
+            QString text;
+            {
+                vxtest::ActingAs writer(saver, c.groups);
+                ASSERT_TRUE(writer.acting());
+                text = errorText(
+                    [&] { said = FileTools::writeAll(saved, round, FileTools::Binary, FileTools::identityOf(saved)); });
+            }
+            EXPECT_EQ(vxtest::accessOf(saved), QLatin1String(c.after));
+            for (const May& m : c.users)
+                EXPECT_EQ(whatMayDo(saved, m.user, m.groups), QLatin1String(m.may)) << "user " << m.user;
+            if (refused) {
+                EXPECT_EQ(text, QLatin1String(c.said).arg(saved));
+                EXPECT_EQ(contentOf(saved), QByteArray("the project"));
+                EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                          QStringList{QStringLiteral("s.vx3d")});
+                break;
+            }
+            EXPECT_EQ(text, QStringLiteral("<no error>"));
+            EXPECT_EQ(contentOf(saved), QByteArray(round));
+            const QString told = said.join(QLatin1Char('\n'));
+            if (*c.said && QLatin1String(round) == QLatin1String("first")) {
+                EXPECT_TRUE(told.contains(QLatin1String(c.said))) << told.toStdString();
+            } else {
+                EXPECT_EQ(said, QStringList());
+            }
+        }
+    }
+}
+
+// Where the file system takes no access control list, the former owner's entry cannot be given: the write says
+// plainly that the former owner can no longer open the file.
+TEST_F(FileToolsTest, AWriteThatCannotKeepTheFormerOwnersRightsSaysSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of other users and groups take root to make";
+    if (!othersReach(path(QString())))
+        GTEST_SKIP() << "other users cannot reach the temporary folder";
+    bool inside = false;
+    vxtest::rerunInOwnMountNamespace(&inside);
+    if (!inside)
+        return;
+    const QString folder = path(QStringLiteral("ramfs"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (!vxtest::ran(
+            {QStringLiteral("mount"), QStringLiteral("-t"), QStringLiteral("ramfs"), QStringLiteral("none"), folder}))
+        GTEST_SKIP() << "no ramfs can be mounted here";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const QString saved = folder + QStringLiteral("/s.vx3d");
+    put(saved, "the project");
+    ASSERT_EQ(::chown(QFile::encodeName(saved).constData(), 2000, 3000), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(saved).constData(), 0660), 0);
+    QStringList said;
+    QString text;
+    {
+        vxtest::ActingAs writer(2001, {3000});
+        ASSERT_TRUE(writer.acting());
+        text = errorText(
+            [&] { said = FileTools::writeAll(saved, "saved", FileTools::Binary, FileTools::identityOf(saved)); });
+    }
+    EXPECT_EQ(text, QStringLiteral("<no error>"));
+    EXPECT_EQ(contentOf(saved), QByteArray("saved"));
+    EXPECT_EQ(whatMayDo(saved, 2000, {2000}), QStringLiteral("--"));
+    EXPECT_TRUE(said.join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("its owner, user 2000, could not be kept: only "
+                                             "root may give a file to another user; it is "
+                                             "yours now, and user 2000 can no longer read or "
+                                             "write it")))
+        << said.join(QLatin1Char('\n')).toStdString();
 }
 
 // Regression: the mode was read once when the file was held and given to the new file, so a chmod (or a list

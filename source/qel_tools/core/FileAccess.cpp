@@ -95,6 +95,30 @@ FileAccess::Actor FileAccess::Actor::current()
     return actor;
 }
 
+FileAccess::Actor FileAccess::Actor::known(uid_t user)
+{
+    Actor actor;
+    actor.user = user;
+    std::vector<char> buffer(16384);
+    struct passwd entry
+    {
+    };
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return actor;
+    std::vector<gid_t> groups(64, 0);
+    int count = int(groups.size());
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0 && count > int(groups.size())) {
+        groups.resize(size_t(count), 0);
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0)
+            count = 0;
+    }
+    actor.groups.append(found->pw_gid);
+    for (int i = 0; i < count && i < int(groups.size()); ++i)
+        actor.groups.append(groups[size_t(i)]);
+    return actor;
+}
+
 std::optional<FileAccess> FileAccess::of(int fd)
 {
     struct stat info
@@ -192,27 +216,40 @@ FileAccess FileAccess::withoutList() const
     return narrowed;
 }
 
+FileAccess FileAccess::handedTo(const Actor& saver) const
+{
+    if ((saver.user == 0 && saver.givesAway) || saver.user == mOwner)
+        return *this;
+    FileAccess handed = *this;
+    handed.mOwner = saver.user;
+    handed.mUser = rightsOf(saver);
+    handed.mSpecial &= ~mode_t(S_ISUID);
+    const int mask = mMask >= 0 ? mMask : kAllRights;
+    handed.mGroupRights = mGroupRights & mask;
+    handed.mNamed.clear();
+    for (const Entry& entry : mNamed) {
+        // The saver's own entry is its owner's rights now.
+        if (!entry.isUser || (entry.id != saver.user && entry.id != mOwner))
+            handed.mNamed.append({entry.isUser, entry.id, entry.rights & mask});
+    }
+    handed.mNamed.append({true, quint32(mOwner), mUser});
+    handed.mMask = (mMask >= 0 ? mMask : mGroupRights) | mUser;
+    return handed;
+}
+
 FileAccess FileAccess::keptBy(const Actor& saver, gid_t madeGroup, QStringList* lost) const
 {
-    FileAccess kept = *this;
-    const bool root = saver.user == 0;
-    if (!root && saver.user != mOwner) {
-        lost->append(QCoreApplication::translate("FileAccess", "its owner, %1, could not be kept: only root may give "
-                                                               "a file to another user; it is yours now")
-                         .arg(userName(mOwner)));
-        kept.mOwner = saver.user;
-        kept.mUser = mUser & rightsOf(saver);
-        // The old owner is one of the others now: none of them may do more than the owner could.
-        kept.mGroupRights &= mUser;
-        kept.mOther &= mUser;
-        for (Entry& entry : kept.mNamed)
-            entry.rights &= mUser;
-        kept.mSpecial &= ~mode_t(S_ISUID);
-    }
-    if (!root && !saver.isIn(mGroup)) {
-        lost->append(QCoreApplication::translate("FileAccess", "its group, %1, could not be kept: you are not one "
-                                                               "of its members; it is of %2 now")
-                         .arg(groupName(mGroup), groupName(madeGroup)));
+    FileAccess kept = handedTo(saver);
+    const bool givesAway = saver.user == 0 && saver.givesAway;
+    // A file made in a set-group-id folder has the folder's group whoever made it.
+    if (!givesAway && madeGroup != mGroup && !saver.isIn(mGroup)) {
+        const char* why = saver.user == 0 ? QT_TRANSLATE_NOOP("FileAccess", "its group, %1, could not be kept: the "
+                                                                            "system does not let root give the file "
+                                                                            "to it here; it is of %2 now")
+                                          : QT_TRANSLATE_NOOP("FileAccess", "its group, %1, could not be kept: you "
+                                                                            "are not one of its members; it is of %2 "
+                                                                            "now");
+        lost->append(QCoreApplication::translate("FileAccess", why).arg(groupName(mGroup), groupName(madeGroup)));
         kept.mGroup = madeGroup;
         // The new group's members had the others' rights or a named group's; the old group's members who
         // fall among the others now had the group's.
@@ -225,6 +262,9 @@ FileAccess FileAccess::keptBy(const Actor& saver, gid_t madeGroup, QStringList* 
         kept.mOther &= mGroupRights & (mMask >= 0 ? mMask : kAllRights);
         kept.mSpecial &= ~mode_t(S_ISGID);
     }
+    // The system clears a set-group-id bit that a user outside the group sets.
+    if (!givesAway && !saver.isIn(kept.mGroup))
+        kept.mSpecial &= ~mode_t(S_ISGID);
     if (mUnknownList) {
         // Who else the list let in or kept out is not known: only the owner keeps its rights.
         lost->append(QCoreApplication::translate("FileAccess", "its access control list could not be read"));
@@ -237,21 +277,45 @@ FileAccess FileAccess::keptBy(const Actor& saver, gid_t madeGroup, QStringList* 
     return kept;
 }
 
-QString FileAccess::narrowing(const FileAccess& from, const FileAccess& to)
+QString FileAccess::narrowing(const FileAccess& from, const FileAccess& whole, const FileAccess& to)
 {
     FileAccess same = to;
-    same.mOwner = from.mOwner;
-    same.mGroup = from.mGroup;
-    if (same == from)
+    same.mOwner = whole.mOwner;
+    same.mGroup = whole.mGroup;
+    if (same == whole)
         return QString();
     return QCoreApplication::translate("FileAccess", "its permissions were narrowed from %1 to %2, so that no one "
                                                      "may do more with it than before")
         .arg(from.describe(), to.describe());
 }
 
-int FileAccess::applyTo(int fd, bool setIds, bool* listFailed) const
+QString FileAccess::ownerNote(const FileAccess& from, const FileAccess& to, bool byRoot)
 {
-    *listFailed = false;
+    if (from.mOwner == to.mOwner)
+        return QString();
+    const QString former = userName(from.mOwner);
+    const int lostRights = from.mUser & ~to.rightsOf(Actor::known(from.mOwner));
+    const char* now = QT_TRANSLATE_NOOP("FileAccess", "%1 may still do with it what it could, through an entry of its "
+                                                      "access control list");
+    if ((lostRights & Read) && (lostRights & Write))
+        now = QT_TRANSLATE_NOOP("FileAccess", "%1 can no longer read or write it");
+    else if (lostRights & Read)
+        now = QT_TRANSLATE_NOOP("FileAccess", "%1 can no longer read it");
+    else if (lostRights & Write)
+        now = QT_TRANSLATE_NOOP("FileAccess", "%1 can no longer write it");
+    else if (lostRights & Run)
+        now = QT_TRANSLATE_NOOP("FileAccess", "%1 can no longer run it");
+    const char* why = byRoot ? QT_TRANSLATE_NOOP("FileAccess", "the system does not let root give a file to another "
+                                                               "user here")
+                             : QT_TRANSLATE_NOOP("FileAccess", "only root may give a file to another user");
+    return QCoreApplication::translate("FileAccess", "its owner, %1, could not be kept: %2; it is yours now, and %3")
+        .arg(former, QCoreApplication::translate("FileAccess", why),
+             QCoreApplication::translate("FileAccess", now).arg(former));
+}
+
+int FileAccess::applyTo(int fd, bool setIds, Failed* failed) const
+{
+    *failed = Failed::Ownership;
     struct stat info
     {
     };
@@ -260,6 +324,7 @@ int FileAccess::applyTo(int fd, bool setIds, bool* listFailed) const
     if ((info.st_uid != mOwner || info.st_gid != mGroup)
         && ::fchown(fd, info.st_uid != mOwner ? mOwner : uid_t(-1), info.st_gid != mGroup ? mGroup : gid_t(-1)) != 0)
         return errno;
+    *failed = Failed::List;
     if (hasList()) {
         acl_t made = acl_init(int(mNamed.size()) + 4);
         bool built = made != nullptr && addEntry(&made, ACL_USER_OBJ, nullptr, mUser)
@@ -271,18 +336,19 @@ int FileAccess::applyTo(int fd, bool setIds, bool* listFailed) const
             built = built && addEntry(&made, entry.isUser ? ACL_USER : ACL_GROUP, &id, entry.rights);
         }
         const Acl acl(made);
-        if (!built || acl_set_fd(fd, acl.get()) != 0) {
-            *listFailed = true;
+        if (!built || acl_set_fd(fd, acl.get()) != 0)
             return errno != 0 ? errno : EINVAL;
-        }
     } else if (::fremovexattr(fd, "system.posix_acl_access") != 0 && errno != ENODATA && errno != ENOTSUP
                && errno != EOPNOTSUPP) {
         // The list a folder's default list gave the new file goes; the old file had none.
-        *listFailed = true;
         return errno;
     }
+    *failed = Failed::Mode;
     const mode_t bits = setIds ? mode() : mode() & ~mode_t(S_ISUID | S_ISGID);
-    return ::fchmod(fd, bits) == 0 ? 0 : errno;
+    if (::fchmod(fd, bits) != 0)
+        return errno;
+    *failed = Failed::Nothing;
+    return 0;
 }
 
 QString FileAccess::describe() const

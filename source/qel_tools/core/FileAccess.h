@@ -29,9 +29,23 @@ public:
     {
         uid_t user = 0;
         QList<gid_t> groups;
+        // Root only: whether the system lets it give a file to another user or group (it does not without
+        // CAP_CHOWN, in a user namespace that does not map the file's owner, on an export that squashes root).
+        bool givesAway = true;
         // This process's effective user and groups.
         static Actor current();
+        // `user` with the groups the user database gives it; none where it does not know the user.
+        static Actor known(uid_t user);
         bool isIn(gid_t group) const { return groups.contains(group); }
+    };
+
+    // The step of applyTo that failed.
+    enum class Failed
+    {
+        Nothing,
+        Ownership,
+        List,
+        Mode,
     };
 
     // The access of the file open at `fd` (an O_PATH descriptor will do, and nothing is opened for writing,
@@ -49,24 +63,35 @@ public:
     int rightsOf(const Actor& actor) const;
 
     // This access on a new file that `saver` made and gave the group `madeGroup`: the owner kept where the
-    // saver is root or the owner, the group where the saver is root or one of its members, the list whole;
-    // where one cannot be kept, the rights of everyone else are narrowed until no one may do more with the
-    // new file than with this one, and a set-id bit that would name another user or group is dropped.
-    // `lost` receives what was not kept, in words ("its owner, user 2000, ...").
+    // saver is the owner or root that gives files away, else the file handed to the saver (handedTo); the
+    // group kept where the new file has it already or the saver may give it; the list whole. Where the group
+    // cannot be kept, the rights of everyone else are narrowed until no one may do more with the new file than
+    // with this one, and a set-id bit that would name another group is dropped. `lost` receives what was not
+    // kept but the owner (ownerNote tells of that), in words ("its group, group 3000, ...").
     FileAccess keptBy(const Actor& saver, gid_t madeGroup, QStringList* lost) const;
+    // This access on a file `saver` owns in place of this one's owner, when it may not give the file to it:
+    // the former owner keeps what it could do through a list entry naming it, and the saver what it could do
+    // as the owner; the mask is widened only as far as the former owner needs, every entry under it keeping
+    // what the old mask let it do, so that no one else gains anything. This access itself where the saver
+    // keeps the owner.
+    FileAccess handedTo(const Actor& saver) const;
     // The same access without its list, narrowed so that no one may do more than with it: for a file that
     // cannot take the list.
     FileAccess withoutList() const;
 
     // Gives the file open for writing at `fd` this owner and group (those the process may give), list and
     // mode, the set-id bits only when `setIds` (a write clears them again). 0, or the errno of the call
-    // that failed; `listFailed` says whether that was the list's.
-    int applyTo(int fd, bool setIds, bool* listFailed) const;
+    // that failed; `failed` says which step that was.
+    int applyTo(int fd, bool setIds, Failed* failed) const;
 
     // "0640", or "0640 with the access control list u::rw-,u:2003:r--,g::r--,m::r--,o::---".
     QString describe() const;
-    // The words that tell of `to` given in place of `from`, when it differs; empty when it is the same.
-    static QString narrowing(const FileAccess& from, const FileAccess& to);
+    // The words that tell of `to` given in place of `from`, when it differs from `whole` (`from` as the saver
+    // could give it whole: handedTo); empty when it is the same.
+    static QString narrowing(const FileAccess& from, const FileAccess& whole, const FileAccess& to);
+    // The words that tell that `to`, given in place of `from`, has another owner, and what the former owner may
+    // do with it now; empty when the owner is the same. `byRoot`: the saver is root that may not give it away.
+    static QString ownerNote(const FileAccess& from, const FileAccess& to, bool byRoot);
 
     bool operator==(const FileAccess& other) const;
     bool operator!=(const FileAccess& other) const { return !(*this == other); }

@@ -651,6 +651,23 @@ int mayWrite(const WritePlace& place, const FileAccess& access, const FileTools:
     return (access.rightsOf(FileAccess::Actor::current()) & FileAccess::Write) ? 0 : EACCES;
 }
 
+// Why the rename that ends the write would be refused, or an empty text: a sticky folder (/tmp, a shared
+// drop folder) lets only a file's owner, the folder's owner and root replace the file.
+QString stickyRefusal(const WritePlace& place)
+{
+    struct stat folder
+    {
+    };
+    const uid_t me = ::geteuid();
+    if (::fstat(place.folder.get(), &folder) != 0 || !(folder.st_mode & S_ISVTX) || me == 0 || me == place.info.st_uid
+        || me == folder.st_uid)
+        return QString();
+    return QCoreApplication::translate("FileTools", "the folder lets only the file's owner (user %1) and its own "
+                                                    "owner (user %2) replace it, as its sticky bit says; nothing was "
+                                                    "written")
+        .arg(QString::number(place.info.st_uid), QString::number(folder.st_uid));
+}
+
 // Gives the temporary file at `fd` the access `old` of the file it replaces, as far as this process may
 // (FileAccess::keptBy), and without the list where the file takes none; `lost` receives what could not be kept.
 // The access given, or none with errno set.
@@ -661,16 +678,46 @@ std::optional<FileAccess> giveAccess(int fd, const FileAccess& old, bool setIds,
     };
     if (::fstat(fd, &made) != 0)
         return std::nullopt;
-    FileAccess given = old.keptBy(FileAccess::Actor::current(), made.st_gid, lost);
-    bool listFailed = false;
-    int error = given.applyTo(fd, setIds, &listFailed);
-    if (error != 0 && listFailed) {
-        lost->append(QCoreApplication::translate("FileTools", "its access control list could not be kept: %1")
-                         .arg(systemReason(error)));
-        given = given.withoutList();
-        error = given.applyTo(fd, setIds, &listFailed);
+    FileAccess::Actor saver = FileAccess::Actor::current();
+    const bool root = saver.user == 0;
+    QStringList said;
+    FileAccess given;
+    FileAccess::Failed failed = FileAccess::Failed::Nothing;
+    int error = 0;
+    // A chown the system refuses does not end the write: root that may not give files away saves as anyone
+    // would, and a group the system does not let the file have leaves it the group it was made with (an
+    // export that squashes root, a user namespace that does not map the group). Only the file's owner may
+    // set its list and mode, so the last try takes the user the file was made by for the saver.
+    for (int attempt = 0;; ++attempt) {
+        said.clear();
+        given = old.keptBy(saver, made.st_gid, &said);
+        error = given.applyTo(fd, setIds, &failed);
+        if (error == 0 || failed != FileAccess::Failed::Ownership || attempt == 2)
+            break;
+        if (root && saver.givesAway) {
+            saver.givesAway = false;
+        } else {
+            saver.user = made.st_uid;
+            saver.groups = {made.st_gid};
+        }
     }
-    const QString narrowed = FileAccess::narrowing(old, given);
+    if (error != 0 && failed == FileAccess::Failed::List) {
+        // A list the old file had none of only names the former owner.
+        said.append(old.hasList() || !given.hasList()
+                        ? QCoreApplication::translate("FileTools", "its access control list could not be "
+                                                                   "kept: %1")
+                              .arg(systemReason(error))
+                        : QCoreApplication::translate("FileTools", "its former owner could not be named in "
+                                                                   "an access control list: %1")
+                              .arg(systemReason(error)));
+        given = given.withoutList();
+        error = given.applyTo(fd, setIds, &failed);
+    }
+    const QString owner = FileAccess::ownerNote(old, given, root);
+    if (!owner.isEmpty())
+        lost->append(owner);
+    *lost += said;
+    const QString narrowed = FileAccess::narrowing(old, old.handedTo(saver), given);
     if (!narrowed.isEmpty())
         lost->append(narrowed);
     if (error != 0) {
@@ -716,6 +763,10 @@ QStringList writeInPlace(const QString& path, const QByteArray& data, const File
         // The rename would replace a file the user made read-only, which a plain open refuses: so is it here.
         if (const int error = mayWrite(place, *old, judged))
             throwWriteError(path, error);
+        // The rename would be refused only once the whole file is written.
+        const QString refusal = stickyRefusal(place);
+        if (!refusal.isEmpty())
+            throw writeError(path, refusal);
     }
     removeLeftovers(place);
 
