@@ -6,6 +6,7 @@
 #include "HostileNames.h"
 #include "PackingProgramRun.h"
 #include "PolygonModel.h"
+#include "SharedUvModel.h"
 #include "TestSupport.h"
 #include "UnpackedTextureModel.h"
 
@@ -1001,9 +1002,11 @@ TEST(PackingProgram, CopiedTexturesAreListedWithTheirReason)
          vxtest::fixturePath(QStringLiteral("ufbx_marvelous_quad_7700_ascii/marvelous_quad_7700_ascii.fbx"))},
         temp.path());
     ASSERT_EQ(left.exitCode, 0) << left.err.toStdString();
-    EXPECT_TRUE(
-        left.out.contains(QStringLiteral("meshes left as they are (1), their textures untouched:\n"
-                                         "  blender_two_uvmaps.fbx: Mesh 'TwoUVCube': mesh defines multiple uv sets")))
+    EXPECT_TRUE(left.out.contains(
+        QStringLiteral("meshes left as they are (2), their textures untouched:\n"
+                       "  blender_two_uvmaps.fbx: Mesh 'TwoUVCube': mesh defines multiple uv sets\n"
+                       "  marvelous_quad_7700_ascii.fbx: Mesh 'marvelous_quad': Material "
+                       "'Material75041': tiling UVs: the mesh repeats the texture beyond one copy\n")))
         << left.out.toStdString();
     EXPECT_TRUE(left.out.contains(
         QStringLiteral("  marvelous_quad_diffuse_100-1.png embedded in marvelous_quad_7700_ascii.fbx (tiling UVs")))
@@ -1078,6 +1081,26 @@ TEST(PackingProgram, MeshesOfAMaterialWithAProceduralMapAreLeftAndSaidWhy)
                                  + QStringLiteral(" (its meshes are left as they are: ") + why + QStringLiteral(")\n")))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Nothing was packed"))) << run.out.toStdString();
+}
+
+// Regression: only the mesh of the blocked material was named, not the meshes its texture group keeps
+// in place with it, nor the meshes whose UVs tile.
+TEST(PackingProgram, EveryMeshLeftInPlaceIsNamedWithItsReason)
+{
+    QTemporaryDir temp;
+    const QString model = vxtest::writeSharedUvModel(temp.path(), vxtest::SharedUv::OneGroupKeptInPlace);
+    ASSERT_FALSE(model.isEmpty());
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), model}, temp.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString shares = QStringLiteral(
+        "Material 'p': shares a texture with model.fbx: Mesh 'b': Material 'b', which is left as it is\n");
+    EXPECT_TRUE(run.out.contains(QStringLiteral("meshes left as they are (3), their textures untouched:\n"
+                                                "  model.fbx: Mesh 'p': ")
+                                 + shares
+                                 + QStringLiteral("  model.fbx: Mesh 'b': Material 'b': EmissiveColor: unsupported "
+                                                  "procedural texture\n  model.fbx: Mesh 'q': ")
+                                 + shares))
+        << run.out.toStdString();
 }
 
 // A project that names more model files than one project may hold, or a model by an empty path, is

@@ -139,6 +139,10 @@ std::unique_ptr<Scene> SceneBuilder::build(std::unique_ptr<doc::Document> docume
     SceneBuilder builder(*scene, graph, stop);
     builder.buildVideos(mediaFolder);
     builder.buildTextures(KernelPath::folderOf(KernelPath::absolute(filePath)));
+    if (!graph.isLegacy()) {
+        scene->mLargestId = graph.largestId();
+        builder.findTextureReaders();
+    }
     builder.buildMaterials();
     builder.buildMeshes();
     builder.buildNodes();
@@ -314,6 +318,17 @@ QList<TextureSource> SceneBuilder::textureSources(int64_t destination, const QSt
         result.append(entry);
     }
     return result;
+}
+
+void SceneBuilder::findTextureReaders()
+{
+    for (const Connection& connection : mGraph.connections()) {
+        if (connection.kind != Connection::ObjectObject && connection.kind != Connection::ObjectProperty)
+            continue;
+        FileTexture* texture = mTextures.value(connection.source);
+        if (texture && connection.destination != texture->mId && !texture->mReaders.contains(connection.destination))
+            texture->mReaders.append(connection.destination);
+    }
 }
 
 void SceneBuilder::buildMaterials()
