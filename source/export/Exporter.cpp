@@ -585,7 +585,11 @@ void Exporter::splitTexturesReadInPlace(const QList<PackedTextureSet>& sheets)
                             continue;
                         if (!packedBy.contains(texture->fbxTexture()))
                             order.append(texture->fbxTexture());
-                        packedBy[texture->fbxTexture()].append(fbxMaterial->fbxMaterial()->id());
+                        // A material may read it through its shader implementation.
+                        const fbxscene::Material* read = fbxMaterial->fbxMaterial();
+                        packedBy[texture->fbxTexture()].append(read->id());
+                        if (const fbxscene::Implementation* implementation = read->implementation())
+                            packedBy[texture->fbxTexture()].append(implementation->id());
                     }
                 }
             }

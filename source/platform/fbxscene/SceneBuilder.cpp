@@ -326,8 +326,13 @@ void SceneBuilder::findTextureReaders()
         if (connection.kind != Connection::ObjectObject && connection.kind != Connection::ObjectProperty)
             continue;
         FileTexture* texture = mTextures.value(connection.source);
-        if (texture && connection.destination != texture->mId && !texture->mReaders.contains(connection.destination))
-            texture->mReaders.append(connection.destination);
+        const GraphObject* reader = mGraph.object(connection.destination);
+        // What reads it through UVs: not the model nodes some exporters hang textures on as well.
+        if (!texture || !reader || reader->id == texture->mId || texture->mReaders.contains(reader->id)
+            || !(reader->className == QLatin1String("Material") || reader->className == QLatin1String("Implementation")
+                 || isTextureClass(reader->className)))
+            continue;
+        texture->mReaders.append(reader->id);
     }
 }
 
@@ -357,6 +362,7 @@ void SceneBuilder::buildMaterials()
             auto implementation = std::make_unique<Implementation>();
             const PropertyTable& p = implObject->properties;
             implementation->mName = implObject->name;
+            implementation->mId = implObject->id;
             implementation->mLanguage = p.string(QStringLiteral("ShaderLanguage"), QString());
             implementation->mLanguageVersion = p.string(QStringLiteral("ShaderLanguageVersion"), QString());
             implementation->mRenderApi = p.string(QStringLiteral("RenderAPI"), QString());

@@ -218,6 +218,7 @@ class Implementation
 {
 public:
     QString name() const { return mName; }
+    int64_t id() const { return mId; }
     QString shadingLanguage() const { return mLanguage; }
     QString shadingLanguageVersion() const { return mLanguageVersion; }
     QString renderApi() const { return mRenderApi; }
@@ -233,6 +234,7 @@ public:
 private:
     friend class SceneBuilder;
     QString mName;
+    int64_t mId = 0;
     QString mLanguage, mLanguageVersion, mRenderApi, mRenderApiVersion;
     std::vector<std::unique_ptr<BindingTable>> mTables;
     const BindingTable* mRootTable = nullptr;
@@ -342,8 +344,8 @@ public:
     QString uvSet() const { return mUvSet; } // "default" when the file names none
     const Video* video() const { return mVideo; }
 
-    // The objects the texture is connected to (materials, layered and procedural textures), each once,
-    // in connection order; empty in 6.x documents.
+    // The objects that read the texture through UVs (materials, their shader implementations, layered
+    // and procedural textures) it is connected to, each once, in connection order; empty in 6.x documents.
     const QList<int64_t>& readers() const { return mReaders; }
     // The texture this one was split from (Scene::splitTexture), or null.
     const FileTexture* splitFrom() const { return mSplitFrom; }
