@@ -994,6 +994,13 @@ TEST(PackingProgram, CopiedTexturesAreListedWithTheirReason)
     EXPECT_FALSE(packed.out.contains(QStringLiteral("copied unchanged (")));
     EXPECT_FALSE(packed.out.contains(QStringLiteral("Nothing was packed")));
     EXPECT_TRUE(packed.out.contains(QStringLiteral("packable ratio: the share of source texture files")));
+    // A texture hung on the mesh's model node as well is packed alone: the node reads nothing through UVs.
+    const ProgramRun hung = runProgram(
+        {QStringLiteral("-o"), QStringLiteral("out4"),
+         vxtest::fixturePath(QStringLiteral("fbxconv_softimage_cube_uv_7300/Models/cube_single_uv.fbx"))},
+        temp.path());
+    ASSERT_EQ(hung.exitCode, 0) << hung.err.toStdString();
+    EXPECT_FALSE(hung.out.contains(QStringLiteral("copied unchanged ("))) << hung.out.toStdString();
 
     // Meshes the packer must leave alone are named with the reason; media embedded in a model are
     // named after the model, not after the run's temporary folder.
