@@ -11,10 +11,12 @@
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/GraphicsModelFileFbx.h"
+#include "model/scene/MaterialFbx.h"
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/SceneFbx.h"
 #include "model/scene/Texture.h"
+#include "model/scene/TextureFbx.h"
 #include "packing_model/ShapesToPackTogether.h"
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/Error.h"
@@ -529,6 +531,18 @@ void Exporter::exportPacked(const QList<PackedTextureSet>& sheets)
             names.append(relativeName(path));
         mSheetFiles.append(names);
     }
+    // Polygons that stay keep their UV entries before any polygon moves: a polygon they share entries
+    // with would otherwise carry them onto the atlas.
+    QSet<const PolygonList*> moving;
+    for (const PackedTextureSet& sheet : sheets) {
+        for (const PolygonSetPtr& set : PackedSheet::polygonSets(sheet)) {
+            for (const PolygonList* list : set->polygonLists())
+                moving.insert(list);
+        }
+    }
+    for (ModelFileUpdater& updater : mUpdaters)
+        updater.keepUVsOutside(moving);
+    splitTexturesReadInPlace(sheets);
     for (int i = 0; i < sheets.size(); ++i) {
         QStringList types;
         for (const PackerTextureType& type : sheets.at(i).outputTextureTypes())
@@ -545,6 +559,47 @@ void Exporter::exportPacked(const QList<PackedTextureSet>& sheets)
                     throw RunStopped();
                 }
             }
+        }
+    }
+}
+
+void Exporter::splitTexturesReadInPlace(const QList<PackedTextureSet>& sheets)
+{
+    // A texture object that a packed material binds is renamed to the atlas. Where it is also read through
+    // UVs that stay (inside a layered or procedural texture, on a property no texture type reads, beside
+    // another texture on one property, by a material left as it is), those readers get a texture object of
+    // their own that keeps naming the source file, and later its copy.
+    for (int k = 0; k < mUpdaters.size(); ++k) {
+        auto* scene = dynamic_cast<SceneFbx*>(mModelFiles.at(k)->scene());
+        if (!scene)
+            continue;
+        QHash<const fbxscene::FileTexture*, QList<int64_t>> packedBy; // the packed materials binding each
+        QList<const fbxscene::FileTexture*> order;
+        for (const PackedTextureSet& sheet : sheets) {
+            for (const PolygonSetPtr& set : PackedSheet::polygonSets(sheet)) {
+                for (Material* material : mUpdaters.at(k).collectMaterials({set})) {
+                    const auto* fbxMaterial = dynamic_cast<const MaterialFbx*>(material);
+                    for (const PackerTextureType& type : sheet.outputTextureTypes()) {
+                        const auto* texture = dynamic_cast<const TextureFbx*>(material->textureByType(type.type));
+                        if (!fbxMaterial || !texture)
+                            continue;
+                        if (!packedBy.contains(texture->fbxTexture()))
+                            order.append(texture->fbxTexture());
+                        // A material may read it through its shader implementation.
+                        const fbxscene::Material* read = fbxMaterial->fbxMaterial();
+                        packedBy[texture->fbxTexture()].append(read->id());
+                        if (const fbxscene::Implementation* implementation = read->implementation())
+                            packedBy[texture->fbxTexture()].append(implementation->id());
+                    }
+                }
+            }
+        }
+        for (const fbxscene::FileTexture* texture : std::as_const(order)) {
+            QList<int64_t> others = texture->readers();
+            for (const int64_t material : packedBy.value(texture))
+                others.removeAll(material);
+            if (!others.isEmpty())
+                scene->fbxScene()->splitTexture(texture, others);
         }
     }
 }
@@ -775,7 +830,10 @@ void Exporter::exportRemainingTextures()
                 texture->fileName(), texture->shownFileName(),
                 QStringLiteral("%1: Texture '%2': ")
                     .arg(TerminalText::shownName(file->filename(true)), texture->name()),
-                copies, k, QStringLiteral("not packed: ") + fbxScene->whyOfNoType(texture));
+                copies, k,
+                texture->splitFrom()
+                    ? QStringLiteral("packed, and copied for what reads it through UVs left as they are")
+                    : QStringLiteral("not packed: ") + fbxScene->whyOfNoType(texture));
             if (path.isEmpty())
                 continue;
             texture->setFileName(path);

@@ -191,6 +191,10 @@ private:
     // Copies one source file to the staging folder for the output path; FileError names the path.
     void stageCopy(const QString& source, const QString& path);
     void exportRemainingTextures();
+    // Gives the readers of a texture object that a packed material binds whose UVs stay (layered and
+    // procedural textures, other properties and materials) an object of their own, before the packed
+    // one is renamed to its atlas: a mesh left in place never names an atlas.
+    void splitTexturesReadInPlace(const QList<PackedTextureSet>& sheets);
     // The output path of the copy of a texture of model `updater` that no earlier step gave an output,
     // made on first use (noted with `why` in otherCopies) and kept in `copies` (normalised source,
     // output); empty, with a warning naming the texture by `namePath` and its file by `shown` (the name the

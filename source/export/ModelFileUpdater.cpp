@@ -4,6 +4,7 @@
 #include "geometry/ShapePlacement.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
@@ -109,6 +110,22 @@ void ModelFileUpdater::updateUVs(const PackedTextureSet& sheet)
 {
     for (const PolygonSetPtr& set : PackedSheet::polygonSets(sheet))
         updateUVs(set, sheet.placement(set));
+}
+
+void ModelFileUpdater::keepUVsOutside(const QSet<const PolygonList*>& moving)
+{
+    Scene* scene = mModelFile->scene();
+    if (!scene)
+        return;
+    // A material that reads no texture shows nothing through its UVs: its polygons may follow the ones
+    // they share entries with, as they always did.
+    for (Mesh* mesh : scene->meshes()) {
+        for (PolygonList* list : mesh->polygonLists()) {
+            const Material* material = list->material();
+            if (!moving.contains(list) && material && (material->isBlocked() || material->textureCount() > 0))
+                list->keepUvs();
+        }
+    }
 }
 
 void ModelFileUpdater::saveUpdatedModelAs(const QString& path, bool embedMedia)

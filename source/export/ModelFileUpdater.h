@@ -3,6 +3,7 @@
 #include "packing_model/PolygonSet.h"
 
 #include <QList>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@ class GraphicsModelFile;
 class IAbortCheck;
 class Material;
 class PackedTextureSet;
+class PolygonList;
 class ShapePlacement;
 
 // Writes the results of a packing run into one (cloned) model file: the textures of its materials
@@ -50,6 +52,11 @@ public:
                    const IAbortCheck* abortCheck = nullptr);
     // Every polygon set of the sheet by its placements.
     void updateUVs(const PackedTextureSet& sheet);
+    // Keeps the UVs of this file's polygons that stay where they are (every list not in `moving` whose
+    // material reads a texture or is blocked): called before any polygon moves, so that a moved polygon
+    // that shares UV entries with them (UVs stored by index) takes entries of its own and theirs keep
+    // reading the texels they read.
+    void keepUVsOutside(const QSet<const PolygonList*>& moving);
 
     // The materials of this file used by the sets' polygon lists, each once, in the order first met.
     QList<Material*> collectMaterials(const QList<PolygonSetPtr>& polygonSets) const;

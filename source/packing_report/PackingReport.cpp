@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -55,7 +56,7 @@ PackingReport::PackingReport(const PackerJob& job, const Project& project)
     , mLoadWarnings(modelWarnings(project))
     , mRunWarnings(job.warnings())
     , mCopied(copiedTextures(job.shapeSets()))
-    , mBlocked(blockedMeshes(job.modelFiles()))
+    , mBlocked(blockedMeshes(job.modelFiles(), job.shapeSets()))
     , mEarlierModels(job.earlierModels())
     , mUnpackedModels(job.unpackedModels())
 {
@@ -153,8 +154,37 @@ QStringList PackingReport::modelWarnings(const Project& project)
     return lines;
 }
 
-QStringList PackingReport::blockedMeshes(const QList<QSharedPointer<GraphicsModelFile>>& modelFiles)
+QStringList PackingReport::blockedMeshes(const QList<QSharedPointer<GraphicsModelFile>>& modelFiles,
+                                         const QList<ShapesToPackTogetherPtr>& buckets)
 {
+    const QString tiling = QStringLiteral("tiling UVs: the mesh repeats the texture beyond one copy");
+    // Why each polygon list of a bucket that cannot be packed stays: its own reason, or the first list of
+    // its bucket that has one.
+    QHash<const PolygonList*, QString> kept;
+    for (const ShapesToPackTogetherPtr& bucket : buckets) {
+        if (bucket->isPackable())
+            continue;
+        QString cause;
+        QList<const PolygonList*> others;
+        for (const PolygonSetPtr& set : bucket->polygonSets()) {
+            for (const PolygonList* list : set->polygonLists()) {
+                const Material* material = list->material();
+                const bool blocked = material && material->isBlocked();
+                if (!blocked && !list->usesTiling()) {
+                    others.append(list);
+                    continue;
+                }
+                kept.insert(list, QString()); // said with its own reason below
+                if (cause.isEmpty()) {
+                    const SceneNode* mesh = list->parent();
+                    cause = (mesh ? mesh->namePath() : QString())
+                            + QStringLiteral("Material '%1'").arg(material ? material->name() : QString());
+                }
+            }
+        }
+        for (const PolygonList* list : std::as_const(others))
+            kept.insert(list, QStringLiteral("shares a texture with %1, which is left as it is").arg(cause));
+    }
     QStringList lines;
     for (const QSharedPointer<GraphicsModelFile>& file : modelFiles) {
         Scene* scene = file->scene();
@@ -162,14 +192,22 @@ QStringList PackingReport::blockedMeshes(const QList<QSharedPointer<GraphicsMode
             continue;
         for (Mesh* mesh : scene->meshes()) {
             if (!mesh->isBlocked()) {
-                // The polygons of a blocked material keep their UVs, the mesh's others are packed.
-                QList<const Material*> blocked;
+                // The polygons of a material left in place keep their UVs, the mesh's others are packed.
+                QSet<const Material*> said;
                 for (const PolygonList* list : mesh->polygonLists()) {
                     const Material* material = list->material();
-                    if (material && material->isBlocked() && !blocked.contains(material)) {
-                        blocked.append(material);
-                        lines.append(mesh->namePath() + blockedMaterialText(*material));
-                    }
+                    if (!material || said.contains(material))
+                        continue;
+                    QString why;
+                    if (material->isBlocked())
+                        why = blockedMaterialText(*material);
+                    else if (kept.contains(list))
+                        why = QStringLiteral("Material '%1': %2")
+                                  .arg(material->name(), list->usesTiling() ? tiling : kept.value(list));
+                    if (why.isEmpty())
+                        continue;
+                    said.insert(material);
+                    lines.append(mesh->namePath() + why);
                 }
                 continue;
             }

@@ -64,8 +64,10 @@ public:
     // The load warnings of every model file of the project, each after its file name.
     static QStringList modelWarnings(const Project& project);
     // Meshes of the model files (a run's clones) the packer leaves as they are, each with the model file's
-    // name and the reason.
-    static QStringList blockedMeshes(const QList<QSharedPointer<GraphicsModelFile>>& modelFiles);
+    // name and the reason: blocked meshes, and per material those of a blocked material, of tiling UVs, or
+    // of a texture group of the buckets that cannot be packed for another mesh's sake.
+    static QStringList blockedMeshes(const QList<QSharedPointer<GraphicsModelFile>>& modelFiles,
+                                     const QList<ShapesToPackTogetherPtr>& buckets);
     // Source texture files of the buckets that cannot be packed (tiling UVs), without duplicates,
     // each with the reason.
     static QStringList copiedTextures(const QList<ShapesToPackTogetherPtr>& buckets);

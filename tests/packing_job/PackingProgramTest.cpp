@@ -6,6 +6,7 @@
 #include "HostileNames.h"
 #include "PackingProgramRun.h"
 #include "PolygonModel.h"
+#include "SharedUvModel.h"
 #include "TestSupport.h"
 #include "UnpackedTextureModel.h"
 
@@ -993,6 +994,13 @@ TEST(PackingProgram, CopiedTexturesAreListedWithTheirReason)
     EXPECT_FALSE(packed.out.contains(QStringLiteral("copied unchanged (")));
     EXPECT_FALSE(packed.out.contains(QStringLiteral("Nothing was packed")));
     EXPECT_TRUE(packed.out.contains(QStringLiteral("packable ratio: the share of source texture files")));
+    // A texture hung on the mesh's model node as well is packed alone: the node reads nothing through UVs.
+    const ProgramRun hung = runProgram(
+        {QStringLiteral("-o"), QStringLiteral("out4"),
+         vxtest::fixturePath(QStringLiteral("fbxconv_softimage_cube_uv_7300/Models/cube_single_uv.fbx"))},
+        temp.path());
+    ASSERT_EQ(hung.exitCode, 0) << hung.err.toStdString();
+    EXPECT_FALSE(hung.out.contains(QStringLiteral("copied unchanged ("))) << hung.out.toStdString();
 
     // Meshes the packer must leave alone are named with the reason; media embedded in a model are
     // named after the model, not after the run's temporary folder.
@@ -1001,9 +1009,11 @@ TEST(PackingProgram, CopiedTexturesAreListedWithTheirReason)
          vxtest::fixturePath(QStringLiteral("ufbx_marvelous_quad_7700_ascii/marvelous_quad_7700_ascii.fbx"))},
         temp.path());
     ASSERT_EQ(left.exitCode, 0) << left.err.toStdString();
-    EXPECT_TRUE(
-        left.out.contains(QStringLiteral("meshes left as they are (1), their textures untouched:\n"
-                                         "  blender_two_uvmaps.fbx: Mesh 'TwoUVCube': mesh defines multiple uv sets")))
+    EXPECT_TRUE(left.out.contains(
+        QStringLiteral("meshes left as they are (2), their textures untouched:\n"
+                       "  blender_two_uvmaps.fbx: Mesh 'TwoUVCube': mesh defines multiple uv sets\n"
+                       "  marvelous_quad_7700_ascii.fbx: Mesh 'marvelous_quad': Material "
+                       "'Material75041': tiling UVs: the mesh repeats the texture beyond one copy\n")))
         << left.out.toStdString();
     EXPECT_TRUE(left.out.contains(
         QStringLiteral("  marvelous_quad_diffuse_100-1.png embedded in marvelous_quad_7700_ascii.fbx (tiling UVs")))
@@ -1100,6 +1110,26 @@ TEST(PackingProgram, MeshesOfAMaterialWithAProceduralMapAreLeftAndSaidWhy)
         EXPECT_TRUE(run.out.contains(QStringLiteral("Nothing was packed"))) << run.out.toStdString();
         EXPECT_FALSE(run.out.contains(QStringLiteral("a procedural map?"))) << run.out.toStdString();
     }
+}
+
+// Regression: only the mesh of the blocked material was named, not the meshes its texture group keeps
+// in place with it, nor the meshes whose UVs tile.
+TEST(PackingProgram, EveryMeshLeftInPlaceIsNamedWithItsReason)
+{
+    QTemporaryDir temp;
+    const QString model = vxtest::writeSharedUvModel(temp.path(), vxtest::SharedUv::OneGroupKeptInPlace);
+    ASSERT_FALSE(model.isEmpty());
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), model}, temp.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString shares = QStringLiteral(
+        "Material 'p': shares a texture with model.fbx: Mesh 'b': Material 'b', which is left as it is\n");
+    EXPECT_TRUE(run.out.contains(QStringLiteral("meshes left as they are (3), their textures untouched:\n"
+                                                "  model.fbx: Mesh 'p': ")
+                                 + shares
+                                 + QStringLiteral("  model.fbx: Mesh 'b': Material 'b': EmissiveColor: unsupported "
+                                                  "procedural texture\n  model.fbx: Mesh 'q': ")
+                                 + shares))
+        << run.out.toStdString();
 }
 
 // A project that names more model files than one project may hold, or a model by an empty path, is

@@ -26,6 +26,9 @@ public:
     // Moves polygon `index` (0 <= index < polygons().size()) to its place in a packed atlas and writes
     // it back to the model.
     virtual void updatePolygon(int index, const ShapePlacement& placement) = 0;
+    // Keeps the UV entries these polygons read as they are: a polygon of the mesh moved afterwards gives
+    // the vertices it shares with them entries of its own. Lists that store no shared entries do nothing.
+    virtual void keepUvs() { }
     // Whether the polygons leave the texture (some coordinate below 0 or above 1), or hold values
     // that cannot be placed on a texture at all (not finite, or beyond the packable range): such a
     // list is not packed, its textures are copied as they are.

@@ -112,6 +112,22 @@ void PolygonListFbx::updatePolygon(int index, const ShapePlacement& placement)
     }
 }
 
+void PolygonListFbx::keepUvs()
+{
+    auto* owner = dynamic_cast<MeshFbx*>(parent());
+    if (!owner)
+        return;
+    // Claimed with the values they hold, read back exactly: a later write of the same value may share them.
+    for (const QList<int>& entries : std::as_const(mUvIndices)) {
+        for (const int entry : entries) {
+            double u = 0.0;
+            double v = 0.0;
+            if (mUv->directAt(entry, &u, &v))
+                owner->claimUvEntry(mUv, entry, u, v);
+        }
+    }
+}
+
 bool PolygonListFbx::checkIfAllPointsHaveBeenUpdatedExactlyOnce() const
 {
     for (const QList<int>& counts : mUpdateCounts)

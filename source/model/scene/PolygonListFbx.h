@@ -30,6 +30,7 @@ public:
     // vertices share already received a different value in this pass (they were placed elsewhere), the
     // vertex gets an entry of its own, so every polygon keeps the corners of its own placement.
     void updatePolygon(int index, const ShapePlacement& placement) override;
+    void keepUvs() override;
     bool checkIfAllPointsHaveBeenUpdatedExactlyOnce() const;
 
     const fbxscene::UvElement* uvElement() const { return mUv; }

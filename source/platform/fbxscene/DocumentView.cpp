@@ -248,6 +248,12 @@ Node& duplicateChild(Node& parent, int index)
     return parent.insertChild(std::size_t(index) + 1, std::move(copy));
 }
 
+Node& appendCopy(Node& parent, int index)
+{
+    fbx::Node copy = parent.child(std::size_t(index));
+    return parent.insertChild(parent.children().size(), std::move(copy));
+}
+
 } // namespace fbxscene::doc
 
 } // namespace vx

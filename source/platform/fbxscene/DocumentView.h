@@ -73,6 +73,8 @@ void removeChildren(Node& parent, const char* childName);
 void removeChild(Node& parent, int index);
 // Inserts a deep copy of parent's child at `index` right after it and returns the copy.
 Node& duplicateChild(Node& parent, int index);
+// Appends a deep copy of parent's child at `index` after its last child and returns the copy.
+Node& appendCopy(Node& parent, int index);
 
 } // namespace fbxscene::doc
 

@@ -140,6 +140,10 @@ std::unique_ptr<Scene> SceneBuilder::build(std::unique_ptr<doc::Document> docume
     builder.buildVideos(mediaFolder);
     builder.buildTextures(KernelPath::folderOf(KernelPath::absolute(filePath)));
     builder.linkTextures();
+    if (!graph.isLegacy()) {
+        scene->mLargestId = graph.largestId();
+        builder.findTextureReaders();
+    }
     builder.buildMaterials();
     builder.buildMeshes();
     builder.buildNodes();
@@ -345,6 +349,22 @@ QList<TextureSource> SceneBuilder::textureSources(int64_t destination, const QSt
     return result;
 }
 
+void SceneBuilder::findTextureReaders()
+{
+    for (const Connection& connection : mGraph.connections()) {
+        if (connection.kind != Connection::ObjectObject && connection.kind != Connection::ObjectProperty)
+            continue;
+        FileTexture* texture = mTextures.value(connection.source);
+        const GraphObject* reader = mGraph.object(connection.destination);
+        // What reads it through UVs: not the model nodes some exporters hang textures on as well.
+        if (!texture || !reader || reader->id == texture->mId || texture->mReaders.contains(reader->id)
+            || !(reader->className == QLatin1String("Material") || reader->className == QLatin1String("Implementation")
+                 || isTextureClass(reader->className)))
+            continue;
+        texture->mReaders.append(reader->id);
+    }
+}
+
 void SceneBuilder::buildMaterials()
 {
     for (const GraphObject* object : mGraph.objects()) {
@@ -371,6 +391,7 @@ void SceneBuilder::buildMaterials()
             auto implementation = std::make_unique<Implementation>();
             const PropertyTable& p = implObject->properties;
             implementation->mName = implObject->name;
+            implementation->mId = implObject->id;
             implementation->mLanguage = p.string(QStringLiteral("ShaderLanguage"), QString());
             implementation->mLanguageVersion = p.string(QStringLiteral("ShaderLanguageVersion"), QString());
             implementation->mRenderApi = p.string(QStringLiteral("RenderAPI"), QString());

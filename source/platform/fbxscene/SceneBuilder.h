@@ -45,6 +45,8 @@ private:
     void linkTextures();
     // The first video, in file order, whose media were extracted and whose file name is `fileName`.
     const Video* embeddedCopyOf(const QString& fileName) const;
+    // Notes, per texture, the objects it is connected to (7.x documents).
+    void findTextureReaders();
     void buildMaterials();
     void buildMeshes();
     void buildNodes();

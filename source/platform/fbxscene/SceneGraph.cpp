@@ -3,6 +3,8 @@
 #include "platform/fbx/FbxDocument.h"
 #include "platform/fbxscene/DocumentView.h"
 
+#include <algorithm>
+
 namespace vx {
 
 namespace fbxscene {
@@ -193,6 +195,34 @@ void FileTexture::setRelativeFileName(const QString& relativeFileName)
 
 Scene::Scene() = default;
 Scene::~Scene() = default;
+
+FileTexture* Scene::splitTexture(const FileTexture* texture, const QList<int64_t>& readers)
+{
+    const auto owned = std::find_if(mTextures.cbegin(), mTextures.cend(),
+                                    [texture](const std::unique_ptr<FileTexture>& t) { return t.get() == texture; });
+    const doc::Node* objects = doc::findTop(*mDocument, "Objects");
+    if (owned == mTextures.cend() || !objects || texture->mObjectIndex < 0 || texture->mSplitFrom)
+        return nullptr;
+    QList<int64_t> moved;
+    for (const int64_t reader : texture->mReaders) {
+        if (readers.contains(reader))
+            moved.append(reader);
+    }
+    if (moved.isEmpty())
+        return nullptr;
+    auto copy = std::make_unique<FileTexture>(*texture);
+    copy->mId = ++mLargestId;
+    // The writer appends the copies after the document's objects, in the order they were made.
+    copy->mObjectIndex = doc::childCount(*objects) + mSplits++;
+    copy->mReaders = moved;
+    copy->mSplitFrom = texture;
+    copy->mRenamed = false;
+    copy->mMediaWithheld = false;
+    FileTexture* made = copy.get();
+    mTextureRefs.append(made);
+    mTextures.push_back(std::move(copy));
+    return made;
+}
 
 quint64 Scene::documentLoadCost() const
 {

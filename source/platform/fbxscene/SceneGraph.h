@@ -218,6 +218,7 @@ class Implementation
 {
 public:
     QString name() const { return mName; }
+    int64_t id() const { return mId; }
     QString shadingLanguage() const { return mLanguage; }
     QString shadingLanguageVersion() const { return mLanguageVersion; }
     QString renderApi() const { return mRenderApi; }
@@ -233,6 +234,7 @@ public:
 private:
     friend class SceneBuilder;
     QString mName;
+    int64_t mId = 0;
     QString mLanguage, mLanguageVersion, mRenderApi, mRenderApiVersion;
     std::vector<std::unique_ptr<BindingTable>> mTables;
     const BindingTable* mRootTable = nullptr;
@@ -353,13 +355,21 @@ public:
     // A texture that names no file and holds other textures: a map that reads its bitmaps through the
     // mesh's UVs itself.
     bool isMapWithoutFile() const { return mFileName.isEmpty() && !mTexturesUnder.isEmpty(); }
+    // The objects that read the texture through UVs (materials, their shader implementations, layered
+    // and procedural textures) it is connected to, each once, in connection order; empty in 6.x documents.
+    const QList<int64_t>& readers() const { return mReaders; }
+    // The texture this one was split from (Scene::splitTexture), or null.
+    const FileTexture* splitFrom() const { return mSplitFrom; }
 
 private:
     friend class SceneBuilder;
     friend class SceneWriter;
+    friend class Scene;
     QString mName;
     int64_t mId = 0;
     int mObjectIndex = -1;
+    QList<int64_t> mReaders;
+    const FileTexture* mSplitFrom = nullptr;
     QString mFileName;
     QString mStoredFileName;
     QString mRelativeFileName;
@@ -411,6 +421,13 @@ public:
     // Problems that did not stop the import (media that could not be extracted, odd references).
     const QStringList& warnings() const { return mWarnings; }
 
+    // Gives the objects among `readers` that the texture is connected to a texture object of their own,
+    // written as a copy of the texture's (with a video of its own where it has one) and named as the
+    // texture was read until it is renamed: the texture may then be renamed for its other readers alone.
+    // Returns the new texture, listed last in fileTextures(); null where none of them is connected to it,
+    // and in 6.x documents, which key objects by name.
+    FileTexture* splitTexture(const FileTexture* texture, const QList<int64_t>& readers);
+
     const doc::Document& document() const { return *mDocument; }
     // The memory the document's read counted against its budget (fbx::Document::loadCost).
     quint64 documentLoadCost() const;
@@ -437,6 +454,8 @@ private:
     QList<FileTexture*> mTextureRefs;
     QList<Video*> mVideoRefs;
     QStringList mWarnings;
+    int64_t mLargestId = 0; // of the document's objects and of the textures split since
+    int mSplits = 0;
 };
 
 struct ImportResult

@@ -60,6 +60,7 @@ private:
     // Empty for a use whose media are not read from its file: untouched or withheld.
     static QString sharedKey(const VideoUse& use);
 
+    void writeSplitTextures(doc::Node& objects);
     void writeUvs(doc::Node& objects);
     void writeUvLayout(doc::Node& layerElement, const UvElement& element);
     void writeTextureNames(doc::Node& objects);
@@ -70,7 +71,8 @@ private:
     bool removeVideo(doc::Node& objects, const Video& video);
     int addVideos(doc::Node& objects, int64_t& largestId);
     void connectVideo(int64_t videoId, int64_t textureId);
-    void countVideos(const doc::Node& objects);
+    // Keeps the count of a class's objects in the document's definitions true once objects came or went.
+    void countObjects(const doc::Node& objects, const QString& className);
     void warn(const QString& text)
     {
         if (mWarnings)
@@ -134,6 +136,8 @@ void SceneWriter::apply()
     doc::Node* objects = doc::findTop(mOut, "Objects");
     if (!objects)
         return;
+    // First: the objects after the document's own are the copies, at the places the scene gave them.
+    writeSplitTextures(*objects);
     writeUvs(*objects);
     writeTextureNames(*objects);
     if (!mOptions.embedMedia) {
@@ -268,7 +272,7 @@ void SceneWriter::apply()
     renameMedia(*objects);
     const int added = mOptions.embedMedia ? addVideos(*objects, largestId) : 0;
     if (copies + added + removed > 0)
-        countVideos(*objects);
+        countObjects(*objects, QStringLiteral("Video"));
 }
 
 QString SceneWriter::mediaKey(const QString& readFrom, const QString& fileName, const QString& relativeFileName)
@@ -378,29 +382,28 @@ int SceneWriter::addVideos(doc::Node& objects, int64_t& largestId)
     return added;
 }
 
-void SceneWriter::countVideos(const doc::Node& objects)
+void SceneWriter::countObjects(const doc::Node& objects, const QString& className)
 {
-    // Keeps the object counts of the document's definitions true once videos came or went: counted, as
-    // a count the file held need not have been.
+    // Counted, as a count the file held need not have been.
     doc::Node* definitions = doc::findTop(mOut, "Definitions");
     if (!definitions)
         return;
-    int videos = 0;
+    int counted = 0;
     for (int i = 0; i < doc::childCount(objects); ++i)
-        videos += doc::name(doc::childAt(objects, i)) == QLatin1String("Video") ? 1 : 0;
+        counted += doc::name(doc::childAt(objects, i)) == className ? 1 : 0;
     for (int i = 0; i < doc::childCount(*definitions); ++i) {
         doc::Node& type = doc::childAt(*definitions, i);
-        if (doc::name(type) != QLatin1String("ObjectType") || doc::string(type, 0) != QLatin1String("Video"))
+        if (doc::name(type) != QLatin1String("ObjectType") || doc::string(type, 0) != className)
             continue;
         if (doc::Node* count = doc::findChild(type, "Count"))
-            doc::setInteger(*count, 0, videos);
+            doc::setInteger(*count, 0, counted);
         return;
     }
-    if (videos == 0)
+    if (counted == 0)
         return;
     doc::Node& type = doc::appendChild(*definitions, QStringLiteral("ObjectType"));
-    doc::appendString(type, QStringLiteral("Video"));
-    doc::setIntegers(doc::appendChild(type, QStringLiteral("Count")), {videos}, false);
+    doc::appendString(type, className);
+    doc::setIntegers(doc::appendChild(type, QStringLiteral("Count")), {counted}, false);
     if (doc::Node* count = doc::findChild(*definitions, "Count"))
         doc::setInteger(*count, 0, doc::integer(*count, 0) + 1);
 }
@@ -426,6 +429,33 @@ void SceneWriter::renameMedia(doc::Node& objects)
                                       : QStringLiteral("Video::") + videoName);
         }
     }
+}
+
+void SceneWriter::writeSplitTextures(doc::Node& objects)
+{
+    doc::Node* connections = doc::findTop(mOut, "Connections");
+    int splits = 0;
+    for (const FileTexture* texture : mScene.fileTextures()) {
+        const FileTexture* original = texture->splitFrom();
+        if (!original || !connections || mLegacy || texture->mObjectIndex != doc::childCount(objects))
+            continue;
+        doc::Node& copy = doc::appendCopy(objects, original->mObjectIndex);
+        doc::setInteger(copy, 0, texture->id());
+        for (int i = 0; i < doc::childCount(*connections); ++i) {
+            doc::Node& connection = doc::childAt(*connections, i);
+            const QString kind = doc::string(connection, 0);
+            if ((kind == QLatin1String("OO") || kind == QLatin1String("OP")) && doc::valueCount(connection) >= 3
+                && doc::integer(connection, 1) == original->id()
+                && texture->readers().contains(doc::integer(connection, 2)))
+                doc::setInteger(connection, 1, texture->id());
+        }
+        // A video of its own follows from the video plans below, as for any texture renamed apart.
+        if (texture->video())
+            connectVideo(texture->video()->id(), texture->id());
+        ++splits;
+    }
+    if (splits > 0)
+        countObjects(objects, QStringLiteral("Texture"));
 }
 
 void SceneWriter::writeUvs(doc::Node& objects)
