@@ -329,7 +329,7 @@ TEST(ClipperHelper, MergeAndSimplifyPolygonsSplitsALongOutlineWhereItTouchesItse
     side({600, 600}, {-2, 0});
     side({0, 600}, {0, -2});
     ASSERT_GE(eight.size(), 2048);
-    const QList<GPolygon> merged = ClipperHelper::mergeAndSimplifyPolygons({eight}, {0});
+    const QList<GPolygon> merged = ClipperHelper::mergeAndSimplifyPolygons({eight});
     ASSERT_EQ(merged.size(), 2);
     for (const GPolygon& outline : merged) {
         EXPECT_EQ(outline.areaTimes2(), 2 * 600 * 600);
