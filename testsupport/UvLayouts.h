@@ -286,4 +286,59 @@ inline QList<QPolygonF> overlappingRings(std::uint32_t seed, int rings, int text
     return faces;
 }
 
+// A board of `cells` x `cells` squares of `cellTexels` texels (at least 8) from (cellTexels, cellTexels),
+// in texels, y down, with about a third of the squares left out: holes that meet at corners. At each
+// corner of a left-out square, inside it, none, one or two triangle islands (two on either side of the
+// square's diagonal) touch the corner alone, none reaching the middle of the square: islands of two holes
+// meet where the holes do. Faces clockwise on the texture; drawn from `seed` the same on every standard
+// library.
+inline QList<QPolygonF> cornerTouchingHoles(std::uint32_t seed, int cells, int cellTexels)
+{
+    std::mt19937 random(seed);
+    const auto below = [&random](int n) { return int(random() % std::uint32_t(n)); };
+    QList<QPolygonF> faces;
+    QList<QPolygonF> islands;
+    const int reach = cellTexels / 2 - 1;
+    for (int row = 0; row < cells; ++row) {
+        for (int column = 0; column < cells; ++column) {
+            const double x = cellTexels * (column + 1.0);
+            const double y = cellTexels * (row + 1.0);
+            if (below(3) != 0) {
+                faces.append(
+                    QPolygonF({{x, y}, {x + cellTexels, y}, {x + cellTexels, y + cellTexels}, {x, y + cellTexels}}));
+                continue;
+            }
+            for (int corner = 0; corner < 4; ++corner) {
+                const int kind = below(3);
+                if (kind == 0)
+                    continue;
+                // The corner and the directions into the square along its sides.
+                const double du = corner == 1 || corner == 2 ? -1 : 1;
+                const double dv = corner >= 2 ? -1 : 1;
+                const QPointF at(corner == 1 || corner == 2 ? x + cellTexels : x, corner >= 2 ? y + cellTexels : y);
+                // (u, v) of the corner's frame; a triangle below the diagonal, and its mirror above it.
+                const int far = 3 + below(reach - 2);
+                const int low = 1 + below(far - 2);
+                const int high = low + 1 + below(far - 1 - low);
+                const auto point = [&](double u, double v) { return at + QPointF(u * du, v * dv); };
+                const int side = below(2);
+                if (kind == 2 || side == 0)
+                    islands.append(QPolygonF({at, point(far, low), point(far, high)}));
+                if (kind == 2 || side == 1)
+                    islands.append(QPolygonF({at, point(high, far), point(low, far)}));
+            }
+        }
+    }
+    for (QPolygonF& island : islands) {
+        // Clockwise on the texture (y down): the doubled signed area is positive.
+        const QPointF& a = island.at(0);
+        const QPointF& b = island.at(1);
+        const QPointF& c = island.at(2);
+        if ((b.x() - a.x()) * (c.y() - a.y()) - (c.x() - a.x()) * (b.y() - a.y()) < 0)
+            std::swap(island[1], island[2]);
+        faces.append(island);
+    }
+    return faces;
+}
+
 } // namespace vxtest

@@ -242,6 +242,19 @@ inline QList<QList<QPolygonF>> ownSquares(int count)
     return models;
 }
 
+// One face of N corners on a circle of radius 0.4 about the texture's centre: the cap of a cylinder of N
+// sides drawn as a single polygon.
+inline QList<QList<QPolygonF>> circleFace(int corners)
+{
+    QPolygonF face;
+    face.reserve(corners);
+    for (int i = 0; i < corners; ++i) {
+        const double angle = 2.0 * kPi * i / corners;
+        face.append(fromUv(0.5 + 0.4 * std::cos(angle), 0.5 + 0.4 * std::sin(angle)));
+    }
+    return {{face}};
+}
+
 inline const QList<OverlapLayout>& layouts()
 {
     static const QList<OverlapLayout> all = {
@@ -275,6 +288,11 @@ inline const QList<OverlapLayout>& layouts()
          {9600, 38400},
          denseMesh},
         {"own-squares", "N one-face models on squares of their own", 4096, {600, 2400, 9600}, ownSquares},
+        {"circle-face",
+         "one face of N corners on a circle, 4,096-texel texture",
+         4096,
+         {4000, 16000, 30000},
+         circleFace},
         {"border-strips",
          "N slanted strips a quarter texel wide crossing, cut to a 1,024 texture: their ends on its border",
          1024,

@@ -514,9 +514,20 @@ void unite(Paths& paths, const IAbortCheck* abortCheck)
     });
 }
 
-// Clipper's union with fill rule positive into strictly simple outlines.
+// Clipper's union with fill rule positive into strictly simple outlines. Clipper's strictly simple pass
+// compares every point of an outline with every other, which for one face of thousands of corners costs
+// more than the union itself: from a path of kLongPathPoints points on, the union is split at its
+// repeated points instead (ClipperHelper::splitAtRepeatedPoints), as the unions in groups are.
+constexpr size_t kLongPathPoints = 2048;
+
 void simplify(Paths& paths, const IAbortCheck* abortCheck)
 {
+    if (std::any_of(paths.begin(), paths.end(), [](const Path& path) { return path.size() >= kLongPathPoints; })) {
+        unite(paths, abortCheck);
+        throwIfAborted(abortCheck);
+        ClipperHelper::splitAtRepeatedPoints(paths, abortCheck);
+        return;
+    }
     const IAbortCheck* longCall = ClipperHelper::checkForLongCall(paths, abortCheck);
     paths = callStoppable(longCall, [subject = std::move(paths)]() mutable {
         SimplifyPolygons(subject, pftPositive);

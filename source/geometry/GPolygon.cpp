@@ -5,6 +5,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace vx {
 
@@ -75,6 +77,49 @@ GPolygon GPolygon::operator*(const QSizeF& factors) const
     return result;
 }
 
+namespace {
+
+// Calls visit(i, j), i < j, for every pair of edges of the polygon whose bounding boxes meet (touching
+// counts), edge k running from point k to point k + 1 and the last to the first, until visit answers
+// true; returns whether it did. Edges sorted by their left ends are compared with those starting within
+// their own x range alone: edges that lie apart (the rim of a disc) cost n log n, not every pair.
+template <typename Visit>
+bool anyEdgePairWithMeetingBoxes(const GPolygon& polygon, Visit visit)
+{
+    struct Box
+    {
+        int left;
+        int right;
+        int top;
+        int bottom;
+        int edge;
+    };
+    const qsizetype n = polygon.size();
+    std::vector<Box> boxes;
+    boxes.reserve(size_t(n));
+    for (qsizetype k = 0; k < n; ++k) {
+        const QPoint& a = polygon.at(k);
+        const QPoint& b = polygon.at((k + 1) % n);
+        boxes.push_back(
+            {std::min(a.x(), b.x()), std::max(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.y(), b.y()), int(k)});
+    }
+    std::sort(boxes.begin(), boxes.end(),
+              [](const Box& a, const Box& b) { return a.left < b.left || (a.left == b.left && a.edge < b.edge); });
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& a = boxes[i];
+        for (size_t j = i + 1; j < boxes.size() && boxes[j].left <= a.right; ++j) {
+            const Box& b = boxes[j];
+            if (b.top > a.bottom || a.top > b.bottom)
+                continue;
+            if (visit(std::min(a.edge, b.edge), std::max(a.edge, b.edge)))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 // Four points: only the two pairs of opposite edges can cross, and only a proper crossing counts.
 // More points: each edge but the closing one is tested against the whole polygon, skipping the edges
 // that share an end-point position with it (its neighbours, and edges through a vertex the outline
@@ -89,11 +134,16 @@ bool GPolygon::isSelfIntersecting() const
         return LineHelper::intersects(QLine(p[0], p[1]), QLine(p[2], p[3]), false)
                || LineHelper::intersects(QLine(p[1], p[2]), QLine(p[3], p[0]), false);
     }
-    for (qsizetype i = 0; i + 1 < n; ++i) {
-        if (LineHelper::intersects(QLine(p[i], p[i + 1]), p, false))
-            return true;
-    }
-    return false;
+    // Segments that meet share a point, so their boxes meet: the pairs whose boxes do not decide nothing.
+    return anyEdgePairWithMeetingBoxes(p, [&p, n](qsizetype i, qsizetype j) {
+        const QPoint& a1 = p[i];
+        const QPoint& a2 = p[(i + 1) % n];
+        const QPoint& b1 = p[j];
+        const QPoint& b2 = p[(j + 1) % n];
+        if (b1 == a1 || b1 == a2 || b2 == a1 || b2 == a2)
+            return false;
+        return LineHelper::intersects(QLine(a1, a2), QLine(b1, b2), true);
+    });
 }
 
 QList<QLine> GPolygon::findStalks() const
@@ -103,15 +153,21 @@ QList<QLine> GPolygon::findStalks() const
     if (n < 2)
         return stalks;
     const GPolygon& p = *this;
-    for (qsizetype i = 0; i + 1 < n; ++i) {
+    // Overlapping edges share points, so their boxes meet; found in any order, reported by the first
+    // edge, then the second.
+    std::vector<std::pair<std::pair<qsizetype, qsizetype>, QLine>> found;
+    anyEdgePairWithMeetingBoxes(p, [&](qsizetype i, qsizetype j) {
         const QLine a(p[i], p[i + 1]);
-        for (qsizetype j = i + 1; j < n; ++j) {
-            const QLine bReversed(p[(j + 1) % n], p[j]);
-            QLine stalk;
-            if (LineHelper::isColinearOverlapping(a, bReversed, &stalk))
-                stalks.append(stalk);
-        }
-    }
+        const QLine bReversed(p[(j + 1) % n], p[j]);
+        QLine stalk;
+        if (LineHelper::isColinearOverlapping(a, bReversed, &stalk))
+            found.push_back({{i, j}, stalk});
+        return false;
+    });
+    std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    stalks.reserve(qsizetype(found.size()));
+    for (const auto& stalk : found)
+        stalks.append(stalk.second);
     return stalks;
 }
 

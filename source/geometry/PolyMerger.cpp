@@ -103,6 +103,42 @@ public:
         return holdsArea(mOutline, mBox, inner, innerBox, [this](const QPoint& p) { return pointAnswer(p); });
     }
 
+    // Whether all of inner lies inside: no point of it outside. Where inner is joined of islands that
+    // touch at a point, one point inside says nothing of the others, which may lie in another hole.
+    bool holdsWhole(const GPolygon& inner, const QRect& innerBox) const
+    {
+        if (inner.isEmpty() || !mBox.contains(innerBox))
+            return false;
+        bool inside = false;
+        for (const QPoint& p : inner) {
+            const int at = pointAnswer(p);
+            if (at == 0)
+                return false;
+            inside = inside || at == 1;
+        }
+        return inside || areaLiesInside(mOutline, inner);
+    }
+
+    // Whether some of inner's area lies inside: a point of it does, or all of its points lie on the
+    // outline and its area inside.
+    bool holdsSome(const GPolygon& inner, const QRect& innerBox) const
+    {
+        if (inner.isEmpty() || !mBox.intersects(innerBox))
+            return false;
+        bool allOnOutline = true;
+        for (const QPoint& p : inner) {
+            if (!mBox.contains(p)) {
+                allOnOutline = false;
+                continue;
+            }
+            const int at = pointAnswer(p);
+            if (at == 1)
+                return true;
+            allOnOutline = allOnOutline && at == -1;
+        }
+        return allOnOutline && areaLiesInside(mOutline, inner);
+    }
+
 private:
     int pointAnswer(const QPoint& p) const
     {
@@ -236,11 +272,39 @@ std::vector<Edge> uncancelledEdges(const QList<GPolygon>& polygons, const std::v
 // the outline) or when the polygon is an island inside the hole (the keyhole hole leaves the island
 // out). A polygon that meets the hole only where the hole touches the rim of another shape must stay
 // apart: joined, its area would turn into part of a hole and the hole would be filled. Inside means by
-// area: the vertex the two share decides nothing.
+// area: the vertex the two share decides nothing. An island lies in the hole only when all of it does: two
+// islands of two holes that meet at a corner touch there and are joined first at times, and the pair lies
+// in neither hole.
 bool joinsHole(const GPolygon& polygon, const GPolygon& hole)
 {
     return containsWithBox(polygon, polygon.boundingRect(), hole)
-           || containsWithBox(hole, hole.boundingRect(), polygon);
+           || OutlineTest(hole).holdsWhole(polygon, polygon.boundingRect());
+}
+
+// Whether the areas of two clockwise polygons lie apart, their outlines meeting at points alone. One
+// inside the other lies in a hole of it, which the merge may not have joined with it yet: joined with the
+// outline directly, its area would be covered twice, open by the odd-even rule.
+bool areasApart(const GPolygon& a, const GPolygon& b)
+{
+    const QRect boxA = a.boundingRect();
+    const QRect boxB = b.boundingRect();
+    // Boxes that share a line at most: no point of either lies inside the other.
+    if (std::min(boxA.right(), boxB.right()) <= std::max(boxA.left(), boxB.left())
+        || std::min(boxA.bottom(), boxB.bottom()) <= std::max(boxA.top(), boxB.top()))
+        return true;
+    return !OutlineTest(b).holdsSome(a, boxA) && !OutlineTest(a).holdsSome(b, boxB);
+}
+
+// Whether two polygons that share a point are joined into one: two holes never.
+bool joinAtPoint(const GPolygon& a, const GPolygon& b)
+{
+    const bool aClockwise = a.isClockwise();
+    const bool bClockwise = b.isClockwise();
+    if (aClockwise && bClockwise)
+        return areasApart(a, b);
+    if (aClockwise)
+        return joinsHole(a, b);
+    return bClockwise && joinsHole(b, a);
 }
 
 bool pointBefore(const QPoint& a, const QPoint& b)
@@ -493,64 +557,79 @@ PolyMerger::MeshOutlines PolyMerger::meshOutlines(const QList<GPolygon>& polygon
 
 QList<GPolygon> PolyMerger::mergeConnectedPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck)
 {
+    // Slot i holds polygon i, or what it was joined into, or nothing once that lies in another slot.
     QList<GPolygon> result;
     result.reserve(polygons.size());
-    // Only a point of two polygons or more can make one touch another, so the owner table holds those
+    // Only a point of two polygons or more can make one touch another, so the holders are kept of those
     // alone: a union with many holes has millions of points, next to none of them shared.
     const std::vector<QPoint> shared = pointsOfSeveralPolygons(polygons, abortCheck);
     throwIfAborted(abortCheck);
-    const auto isShared = [&shared](const QPoint& p) {
-        return std::binary_search(shared.begin(), shared.end(), p, pointBefore);
+    const auto sharedIndex = [&shared](const QPoint& p) -> qsizetype {
+        const auto it = std::lower_bound(shared.begin(), shared.end(), p, pointBefore);
+        return it != shared.end() && *it == p ? qsizetype(it - shared.begin()) : -1;
     };
-    QHash<QPoint, int> owner;
-    owner.reserve(qsizetype(shared.size()));
+    // For each shared point the slots of the earlier polygons that hold it; a slot joined into another
+    // leads there (union-find with path halving). Every polygon a point has met is asked, not only the
+    // last: where holes, their islands and an outline meet at one point, an island may join only one of
+    // them.
+    std::vector<std::vector<int>> holders(shared.size());
+    std::vector<int> joinedInto(size_t(polygons.size()));
+    std::iota(joinedInto.begin(), joinedInto.end(), 0);
+    const auto slotOf = [&joinedInto](int slot) {
+        while (joinedInto[size_t(slot)] != slot) {
+            joinedInto[size_t(slot)] = joinedInto[size_t(joinedInto[size_t(slot)])];
+            slot = joinedInto[size_t(slot)];
+        }
+        return slot;
+    };
     QList<std::pair<QPoint, int>> touches;
+    std::vector<qsizetype> sharedPoints;
     for (qsizetype i = 0; i < polygons.size(); ++i) {
         if (i % kCheckEvery == 0)
             throwIfAborted(abortCheck);
         const GPolygon& polygon = polygons.at(i);
         touches.clear();
-        const bool clockwise = polygon.isClockwise();
+        sharedPoints.clear();
         for (const QPoint& p : polygon) {
-            if (!isShared(p))
+            const qsizetype at = sharedIndex(p);
+            if (at < 0)
                 continue;
-            const int k = owner.value(p, -1);
-            if (k == -1)
-                continue;
-            const bool known = std::any_of(touches.begin(), touches.end(),
-                                           [k](const auto& t) { return t.second == k; });
-            if (known)
-                continue;
-            // Whichever of a hole and the polygon it joins comes first in the union's output (a union
-            // in bands lists the outlines it joined across its cuts last): holes never join holes.
-            const GPolygon& earlier = result.at(k);
-            const bool joins = clockwise ? earlier.isClockwise() || joinsHole(polygon, earlier)
-                                         : earlier.isClockwise() && joinsHole(earlier, polygon);
-            if (joins)
-                touches.append({p, k});
-        }
-        if (touches.isEmpty()) {
-            // A hole takes over the points it shares with an earlier shape.
-            const int index = int(result.size());
-            for (const QPoint& p : polygon) {
-                if (isShared(p))
-                    owner.insert(p, index);
+            sharedPoints.push_back(at);
+            for (const int holder : holders[size_t(at)]) {
+                const int k = slotOf(holder);
+                const bool known = std::any_of(touches.begin(), touches.end(),
+                                               [k](const auto& t) { return t.second == k; });
+                if (!known)
+                    touches.append({p, k});
             }
-            result.append(polygon);
-            continue;
         }
+        // Each join is judged by what the polygon has grown to: an island joined with an island of another
+        // hole lies in neither hole.
         GPolygon merged = polygon;
-        for (const auto& [p, k] : touches)
+        int first = -1;
+        for (const auto& [p, k] : touches) {
+            if (!joinAtPoint(merged, result.at(k)))
+                continue;
             merged = mergeConnectedPolygons(merged, result.at(k), p);
-        const int first = touches.first().second;
-        // Emptied rather than removed, so that the indices in the owner table stay valid.
-        for (const auto& touch : touches)
-            result[touch.second] = GPolygon();
-        for (const QPoint& p : merged) {
-            if (isShared(p))
-                owner.insert(p, first);
+            result[k] = GPolygon();
+            if (first < 0)
+                first = k;
+            else
+                joinedInto[size_t(k)] = first;
         }
-        result[first] = merged;
+        if (first < 0) {
+            result.append(polygon);
+        } else {
+            // Emptied rather than removed, so that the slots stay valid.
+            result.append(GPolygon());
+            joinedInto[size_t(i)] = first;
+            result[first] = merged;
+        }
+        for (const qsizetype at : sharedPoints) {
+            std::vector<int>& holding = holders[size_t(at)];
+            if (holding.empty() || holding.back() != int(i))
+                holding.push_back(int(i));
+        }
     }
     result.removeIf([](const GPolygon& p) { return p.isEmpty(); });
     return result;

@@ -54,8 +54,9 @@ public:
     // every polygon is a face of its own.
     static MeshOutlines meshOutlines(const QList<GPolygon>& polygons, const std::vector<int>& faceOf,
                                      const IAbortCheck* abortCheck = nullptr);
-    // Joins each polygon with the earlier polygons it shares a vertex with: two clockwise polygons
-    // always, a clockwise polygon and a hole when one of the two lies inside the other, two holes never.
+    // Joins each polygon with the earlier polygons it shares a vertex with, each judged against what the
+    // polygon has grown to: two clockwise polygons whose areas lie apart, a clockwise polygon and a hole
+    // when the hole lies inside the polygon or all of the polygon inside the hole, two holes never.
     static QList<GPolygon> mergeConnectedPolygons(const QList<GPolygon>& polygons,
                                                   const IAbortCheck* abortCheck = nullptr);
     // a up to p, once round b starting at p, then the rest of a; p must occur in both.

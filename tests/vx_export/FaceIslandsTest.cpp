@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QHash>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -122,7 +123,28 @@ struct Run
     bool texelColours = false;
     // Receives what the run packed (may be null).
     Packed* packed = nullptr;
+    // Where not negative, the faces from this one on make a second model on the same texture.
+    int secondModelFrom = -1;
 };
+
+// A model of the faces (u, v) in the folder, named `name`, on the texture file `texture` beside it.
+QString writeModelOnTexture(const QString& folder, const QString& name, const QList<QPolygonF>& faces,
+                            const QString& texture)
+{
+    std::vector<double> uvs;
+    std::vector<std::int32_t> indices;
+    for (const QPolygonF& face : faces) {
+        for (qsizetype k = 0; k < face.size(); ++k) {
+            const auto index = std::int32_t(uvs.size() / 2);
+            uvs.insert(uvs.end(), {face.at(k).x(), face.at(k).y()});
+            indices.push_back(k + 1 < face.size() ? index : ~index);
+        }
+    }
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".fbx");
+    vxtest::largemodel::texturedMesh(uvs, indices, uvs.size() / 2, texture.toStdString())
+        .save(QFile::encodeName(path).toStdString());
+    return path;
+}
 
 // Packs the faces (texels of one texture of `side`, each face painted in its own colour) with the
 // default settings, and expects every face's UVs on the atlas and its texels read from it unchanged,
@@ -152,10 +174,16 @@ void expectEveryFaceKeepsItsTexels(const QList<QPolygonF>& faces, const Run& run
     QList<QPolygonF> uvs;
     for (const QPolygonF& face : faces)
         uvs.append(vxtest::uvOfTexels(face, side));
-    const QString model = vxtest::writePolygonModel(folder.path(), QStringLiteral("layout"), uvs, side, texture);
-    ASSERT_FALSE(model.isEmpty());
+    const qsizetype split = run.secondModelFrom >= 0 ? run.secondModelFrom : uvs.size();
+    QStringList models{
+        vxtest::writePolygonModel(folder.path(), QStringLiteral("layout"), uvs.mid(0, split), side, texture)};
+    ASSERT_FALSE(models.first().isEmpty());
+    if (split < uvs.size()) {
+        models.append(
+            writeModelOnTexture(folder.path(), QStringLiteral("second"), uvs.mid(split), QStringLiteral("layout.png")));
+    }
 
-    const QSharedPointer<Project> project = projectWith({model}, output.path(), 2048);
+    const QSharedPointer<Project> project = projectWith(models, output.path(), 2048);
     if (run.meshDistance >= 0)
         project->outputSettings()->setMeshDistance(run.meshDistance);
     PackerJob job;
@@ -171,29 +199,39 @@ void expectEveryFaceKeepsItsTexels(const QList<QPolygonF>& faces, const Run& run
                 packed->shapes += sheet.placement(set).size();
         }
     }
+    // The moved faces of the saved models in the order of `faces`, and the atlas each lies on.
     Project savedProject;
-    const QSharedPointer<GraphicsModelFile> saved = loadModel(savedProject,
-                                                              output.filePath(QStringLiteral("layout.fbx")));
-    ASSERT_TRUE(saved);
-    ASSERT_EQ(saved->scene()->meshes().size(), 1);
-    const QList<PolygonList*> lists = saved->scene()->meshes().first()->polygonLists();
-    ASSERT_EQ(lists.size(), 1);
-    const QList<QPolygonF> moved = lists.first()->polygons();
+    QList<QPolygonF> moved;
+    QList<QImage> atlases;
+    for (const QString& model : std::as_const(models)) {
+        const QSharedPointer<GraphicsModelFile> saved = loadModel(savedProject,
+                                                                  output.filePath(QFileInfo(model).fileName()));
+        ASSERT_TRUE(saved);
+        ASSERT_EQ(saved->scene()->meshes().size(), 1);
+        const QList<PolygonList*> lists = saved->scene()->meshes().first()->polygonLists();
+        ASSERT_EQ(lists.size(), 1);
+        Material* material = lists.first()->material();
+        ASSERT_TRUE(material && material->textureTypes().size() == 1);
+        const QStringList types = material->textureTypes();
+        const QString atlasPath = material->textureByType(types.first())->fileName(false);
+        const QImage atlas = ImageCache::loadImage(atlasPath).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(atlas.isNull()) << atlasPath.toStdString();
+        for (const QPolygonF& polygon : lists.first()->polygons()) {
+            moved.append(polygon);
+            atlases.append(atlas);
+        }
+    }
     ASSERT_EQ(moved.size(), faces.size());
-    Material* material = lists.first()->material();
-    ASSERT_TRUE(material && material->textureTypes().size() == 1);
-    const QStringList types = material->textureTypes();
-    const QString atlasPath = material->textureByType(types.first())->fileName(false);
-    const QImage atlas = ImageCache::loadImage(atlasPath).convertToFormat(QImage::Format_RGB32);
     const QImage source =
         ImageCache::loadImage(folder.filePath(QStringLiteral("layout.png"))).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(atlas.isNull() || source.isNull()) << atlasPath.toStdString();
+    ASSERT_FALSE(source.isNull());
     if (packed)
-        packed->atlas = atlas.size();
+        packed->atlas = atlases.first().size();
 
     int wrongFaces = 0;
     Reads reads;
     for (int k = 0; k < faces.size(); ++k) {
+        const QImage& atlas = atlases.at(k);
         QPolygonF onAtlas;
         bool inside = true;
         for (const QPointF& uv : moved.at(k)) {
@@ -552,5 +590,100 @@ const SnappedLayout kSnappedLayouts[] = {
 
 INSTANTIATE_TEST_SUITE_P(Seeded, SnappedLayouts, ::testing::ValuesIn(kSnappedLayouts),
                          [](const ::testing::TestParamInfo<SnappedLayout>& info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
+// A clockwise triangle on the texture (y down).
+QPolygonF clockwiseTriangle(const QPointF& a, const QPointF& b, const QPointF& c)
+{
+    const bool clockwise = (b.x() - a.x()) * (c.y() - a.y()) - (c.x() - a.x()) * (b.y() - a.y()) > 0;
+    return clockwise ? QPolygonF({a, b, c}) : QPolygonF({a, c, b});
+}
+
+// A board of 4 x 4 squares of 10 texels at (100, 100) without the squares (1, 1) and (2, 2), whose holes
+// meet at (120, 120), and a triangle island touching that corner from inside each hole: the board's faces,
+// then the islands.
+QList<QPolygonF> checkerBoard()
+{
+    QList<QPolygonF> faces;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            if (row == column && (row == 1 || row == 2))
+                continue;
+            const double x = 100 + 10.0 * column;
+            const double y = 100 + 10.0 * row;
+            faces.append(rectangleFace(x, y, x + 10, y + 10));
+        }
+    }
+    faces.append(clockwiseTriangle({120, 120}, {114, 117}, {117, 114}));
+    faces.append(clockwiseTriangle({120, 120}, {126, 123}, {123, 126}));
+    return faces;
+}
+
+// The checker board at a mesh distance, in one model or with the islands in a second one.
+struct CheckerBoard
+{
+    const char* name;
+    int meshDistance;
+    bool islandsApart;
+};
+
+class CheckerBoards : public ::testing::TestWithParam<CheckerBoard>
+{
+};
+
+TEST_P(CheckerBoards, IslandsOfTwoHolesMeetingAtACornerKeepTheirTexels)
+{
+    const QList<QPolygonF> faces = checkerBoard();
+    expectEveryFaceKeepsItsTexels(
+        faces, {1024, GetParam().meshDistance, true, nullptr, GetParam().islandsApart ? int(faces.size()) - 2 : -1});
+}
+
+const CheckerBoard kCheckerBoards[] = {
+    {"one_model_0", 0, false},
+    {"one_model_8", 8, false},
+    {"two_models_0", 0, true},
+    {"two_models_8", 8, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(MeshDistances, CheckerBoards, ::testing::ValuesIn(kCheckerBoards),
+                         [](const ::testing::TestParamInfo<CheckerBoard>& info) { return info.param.name; });
+
+// A frame of 30 texels round a hole of 10, a kite from the hole's top-left corner to its bottom-right one,
+// and triangles beside the kite at those corners: nine faces, packed in a sample of their orders.
+TEST(FaceIslands, AKiteTouchingTwoCornersOfItsHoleKeepsItsTexelsInAnyOrderOfTheFaces)
+{
+    QList<QPolygonF> faces;
+    const QPointF outer[4] = {{100, 100}, {130, 100}, {130, 130}, {100, 130}};
+    const QPointF inner[4] = {{110, 110}, {120, 110}, {120, 120}, {110, 120}};
+    for (int k = 0; k < 4; ++k)
+        faces.append(QPolygonF({outer[k], outer[(k + 1) % 4], inner[(k + 1) % 4], inner[k]}));
+    faces.append(QPolygonF({{110, 110}, {117, 113}, {120, 120}, {113, 117}}));
+    faces.append(clockwiseTriangle({110, 110}, {115, 110}, {115, 111}));
+    faces.append(clockwiseTriangle({110, 110}, {111, 115}, {110, 115}));
+    faces.append(clockwiseTriangle({120, 120}, {115, 120}, {115, 119}));
+    faces.append(clockwiseTriangle({120, 120}, {120, 115}, {119, 115}));
+    std::mt19937 random(181);
+    for (int round = 0; round < 12; ++round) {
+        std::shuffle(faces.begin(), faces.end(), random);
+        SCOPED_TRACE(round);
+        expectEveryFaceKeepsItsTexels(faces, {1024, 0, true, nullptr});
+    }
+}
+
+// Random boards whose holes meet at corners, with triangle islands touching the holes' corners from inside
+// (vxtest::cornerTouchingHoles): in each an island of one hole was once joined with the hole of another.
+class CornerTouchingHoles : public ::testing::TestWithParam<std::uint32_t>
+{
+};
+
+TEST_P(CornerTouchingHoles, EveryFaceKeepsItsTexels)
+{
+    expectEveryFaceKeepsItsTexels(vxtest::cornerTouchingHoles(GetParam(), 6, 10), {1024, 0, true, nullptr});
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeded, CornerTouchingHoles, ::testing::Values(4u, 5u, 21u, 284u));
 
 } // namespace

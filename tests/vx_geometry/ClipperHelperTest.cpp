@@ -310,6 +310,35 @@ TEST(ClipperHelper, MergeAndSimplifyPolygons)
     EXPECT_EQ(total, 2 * (900 - 100));
 }
 
+// A face of thousands of corners is made strictly simple without Clipper's pass that compares every
+// point with every other: a figure eight of two squares meeting at a corner, each side in 300 steps,
+// comes out as two outlines that pass no point twice.
+TEST(ClipperHelper, MergeAndSimplifyPolygonsSplitsALongOutlineWhereItTouchesItself)
+{
+    GPolygon eight;
+    const auto side = [&eight](QPoint from, QPoint step) {
+        for (int k = 0; k < 300; ++k)
+            eight.append(from + k * step);
+    };
+    side({0, 0}, {2, 0});
+    side({600, 0}, {0, 2});
+    side({600, 600}, {2, 0});
+    side({1200, 600}, {0, 2});
+    side({1200, 1200}, {-2, 0});
+    side({600, 1200}, {0, -2});
+    side({600, 600}, {-2, 0});
+    side({0, 600}, {0, -2});
+    ASSERT_GE(eight.size(), 2048);
+    const QList<GPolygon> merged = ClipperHelper::mergeAndSimplifyPolygons({eight});
+    ASSERT_EQ(merged.size(), 2);
+    for (const GPolygon& outline : merged) {
+        EXPECT_EQ(outline.areaTimes2(), 2 * 600 * 600);
+        QList<QPoint> points = outline;
+        std::sort(points.begin(), points.end());
+        EXPECT_EQ(std::adjacent_find(points.begin(), points.end()), points.end());
+    }
+}
+
 // One union of the polygons, strictly simple, with the bridges of horizontal overlaps.
 QList<GPolygon> oneUnion(const QList<GPolygon>& polygons)
 {

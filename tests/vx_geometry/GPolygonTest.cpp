@@ -1,12 +1,14 @@
 #include "geometry/GPolygon.h"
 
 #include "GeometryPrinters.h"
+#include "geometry/LineHelper.h"
 
 #include "qel_tools/core/Error.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 using namespace vx;
 
@@ -193,6 +195,40 @@ TEST(GPolygon, FindsStalks)
     // A vertical spike.
     const GPolygon up{{0, 0}, {5, 0}, {5, -8}, {5, -3}, {10, 0}, {10, 5}, {0, 5}};
     EXPECT_EQ(up.findStalks(), QList<QLine>{QLine(5, -8, 5, 0)});
+}
+
+// The searches compare only edges whose boxes meet; on random polygons of a small grid, full of edges
+// that touch, run along one another or meet end to end, they answer as comparing every pair of edges does
+// (LineHelper's tests, in the order of the first edge, then the second).
+TEST(GPolygon, SelfIntersectionAndStalksAnswerAsEveryPairOfEdges)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> coordinate(0, 6);
+    std::uniform_int_distribution<int> size(4, 40);
+    for (int round = 0; round < 3000; ++round) {
+        GPolygon polygon;
+        const int n = round < 20 ? round % 8 : size(random);
+        for (int k = 0; k < n; ++k)
+            polygon.append(QPoint(coordinate(random), coordinate(random)));
+        bool intersecting = false;
+        QList<QLine> stalks;
+        for (int i = 0; i + 1 < n; ++i) {
+            const QLine a(polygon[i], polygon[i + 1]);
+            intersecting = intersecting || (n > 4 && LineHelper::intersects(a, polygon, false));
+            for (int j = i + 1; j < n; ++j) {
+                QLine stalk;
+                if (LineHelper::isColinearOverlapping(a, QLine(polygon[(j + 1) % n], polygon[j]), &stalk))
+                    stalks.append(stalk);
+            }
+        }
+        SCOPED_TRACE(polygon.toString(QStringLiteral("c++")).toStdString());
+        if (n > 4) {
+            EXPECT_EQ(polygon.isSelfIntersecting(), intersecting);
+        }
+        EXPECT_EQ(polygon.findStalks(), stalks);
+        if (HasFailure())
+            return;
+    }
 }
 
 TEST(GPolygon, DumpsAsText)

@@ -6,6 +6,7 @@
 #include "GeometryPrinters.h"
 #include "StopAtQuestion.h"
 #include "TestSupport.h"
+#include "UvLayouts.h"
 #include "qel_tools/core/IAbortCheck.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <random>
+#include <sstream>
 
 using namespace vx;
 
@@ -310,6 +313,117 @@ TEST(PolyMerger, AHoleGoesToTheShapeThatHoldsItsAreaNotToAnIslandTouchingIt)
     EXPECT_FALSE(PolyMerger::polygonContainsPolygon(c, GPolygon{{2, 5}, {10, 2}, {10, 8}}));
 }
 
+// How many of the shapes cover the point: inside the outer polygon and inside none of its holes, both by
+// the odd-even rule, so that an island joined into its hole as a keyhole lies outside the hole.
+int coverCount(const QList<ShapeWithHoles>& shapes, const QPoint& p)
+{
+    return int(std::count_if(shapes.begin(), shapes.end(), [&p](const ShapeWithHoles& shape) {
+        return shape.polygon().containsPoint(p, Qt::OddEvenFill)
+               && std::none_of(shape.holeList().begin(), shape.holeList().end(),
+                               [&p](const GPolygon& h) { return h.containsPoint(p, Qt::OddEvenFill); });
+    }));
+}
+
+// Whether every point of a grid of `step` over the faces' box that lies inside a face is covered by exactly
+// one shape, and every point outside all faces by none; points on a face's outline decide nothing. On
+// failure the points covered wrong, and the first of them.
+::testing::AssertionResult facesCoveredOnce(const QList<GPolygon>& faces, const QList<ShapeWithHoles>& shapes, int step)
+{
+    QRect box;
+    std::vector<ClipperHelper::Path> paths(size_t(faces.size()));
+    for (qsizetype k = 0; k < faces.size(); ++k) {
+        box |= faces.at(k).boundingRect();
+        ClipperHelper::polygon2Path(faces.at(k), paths[size_t(k)], 1);
+    }
+    int wrong = 0;
+    std::ostringstream first;
+    for (int y = box.top() + step / 2; y <= box.bottom(); y += step) {
+        for (int x = box.left() + step / 2; x <= box.right(); x += step) {
+            int inside = 0;
+            bool onOutline = false;
+            for (const ClipperHelper::Path& path : paths) {
+                const int at = ClipperLib::PointInPolygon(ClipperLib::IntPoint(x, y), path);
+                inside += at == 1 ? 1 : 0;
+                onOutline = onOutline || at == -1;
+            }
+            if (onOutline)
+                continue;
+            const int covered = coverCount(shapes, QPoint(x, y));
+            if (covered != inside && ++wrong == 1)
+                first << "(" << x << ", " << y << ") lies in " << inside << " faces, covered by " << covered
+                      << " shapes";
+        }
+    }
+    if (wrong == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " points covered wrong, first " << first.str();
+}
+
+// The shapes of the polygons as the merge makes them of the union's outlines.
+QList<ShapeWithHoles> shapesOfOutlines(const QList<GPolygon>& outlines)
+{
+    QList<ShapeWithHoles> shapes;
+    QList<GPolygon> holes;
+    PolyMerger::collectShapesAndHoles(PolyMerger::mergeConnectedPolygons(outlines), shapes, holes);
+    PolyMerger::assignHolesToShapes(shapes, holes);
+    return shapes;
+}
+
+// Two holes of a board that meet at a corner, an island touching that corner from inside each: the islands
+// touch each other, but one lying in one hole and one in the other, neither joins a hole with the other,
+// whatever the order of the outlines; nor where the two holes come as one outline passing the corner
+// twice.
+TEST(PolyMerger, IslandsOfTwoHolesMeetingAtACornerStayOutOfTheOtherHole)
+{
+    const GPolygon board = square(0, 0, 400);
+    const GPolygon first = square(100, 100, 100).reversed();
+    const GPolygon second = square(200, 200, 100).reversed();
+    const GPolygon both{{100, 100}, {100, 200}, {200, 200}, {200, 300}, {300, 300}, {300, 200}, {200, 200}, {200, 100}};
+    ASSERT_LT(both.areaTimes2(), 0);
+    const GPolygon inFirst = GPolygon{{200, 200}, {160, 180}, {180, 160}}.makeClockwise();
+    const GPolygon inSecond = GPolygon{{200, 200}, {240, 220}, {220, 240}}.makeClockwise();
+    // The board's squares of 100 but those left out.
+    const auto cells = [](const QList<QPoint>& leftOut) {
+        QList<GPolygon> faces;
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                if (!leftOut.contains(QPoint(x, y)))
+                    faces.append(square(100 * x, 100 * y, 100));
+            }
+        }
+        return faces;
+    };
+    const struct
+    {
+        const char* name;
+        QList<GPolygon> outlines;
+        QList<GPolygon> faces;
+    } cases[] = {
+        {"two holes",
+         {board, first, second, inFirst, inSecond},
+         cells({{1, 1}, {2, 2}}) + QList<GPolygon>{inFirst, inSecond}},
+        {"one hole passing the corner twice",
+         {board, both, inFirst, inSecond},
+         cells({{1, 1}, {2, 2}}) + QList<GPolygon>{inFirst, inSecond}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> order(size_t(c.outlines.size()));
+        std::iota(order.begin(), order.end(), 0);
+        int wrongOrders = 0;
+        do {
+            QList<GPolygon> outlines;
+            for (const int k : order)
+                outlines.append(c.outlines.at(k));
+            const ::testing::AssertionResult covered = facesCoveredOnce(c.faces, shapesOfOutlines(outlines), kTexel);
+            if (!covered && ++wrongOrders == 1)
+                ADD_FAILURE() << "outlines in the order " << ::testing::PrintToString(order) << ": "
+                              << covered.message();
+        } while (std::next_permutation(order.begin(), order.end()));
+        EXPECT_EQ(wrongOrders, 0);
+    }
+}
+
 // A shape, a hole of it and a second shape outside all meeting at one vertex: the second shape used to
 // be joined with the hole, so that it was lost from the coverage while the hole was filled.
 TEST(PolyMerger, ShapeTouchingAHoleAtTheRimKeepsItsArea)
@@ -410,6 +524,52 @@ TEST(PolyMerger, AHoleIsCutFromItsOutlineInAUnionOfManyGroups)
         EXPECT_EQ(holes, kCells * c.holes);
         EXPECT_EQ(totalAreaTimes2(shapes), u.areaTimes2() + 2 * kCells * c.area);
     }
+}
+
+// Faces of a frame from (0, 0) to (300, 300) round a hole from (100, 100) to (200, 200), a kite from the
+// hole's top-left corner to its bottom-right one, and triangles beside the kite at those two corners: in
+// any order of the faces, each face is covered once.
+TEST(PolyMerger, AKiteTouchingTwoCornersOfItsHoleWithTrianglesBesideItInAnyOrder)
+{
+    const QList<GPolygon> faces = frameFaces(0, 0, 300, 100)
+                                  + QList<GPolygon>{
+                                      GPolygon{{100, 100}, {170, 130}, {200, 200}, {130, 170}}.makeClockwise(),
+                                      GPolygon{{100, 100}, {150, 100}, {150, 110}}.makeClockwise(),
+                                      GPolygon{{100, 100}, {110, 150}, {100, 150}}.makeClockwise(),
+                                      GPolygon{{200, 200}, {150, 200}, {150, 190}}.makeClockwise(),
+                                      GPolygon{{200, 200}, {200, 150}, {190, 150}}.makeClockwise(),
+                                  };
+    // A seeded sample of the 362,880 orders: all of them take a minute.
+    std::vector<int> order(size_t(faces.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::mt19937 random(181);
+    int wrongOrders = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::shuffle(order.begin(), order.end(), random);
+        QList<GPolygon> ordered;
+        for (const int k : order)
+            ordered.append(faces.at(k));
+        const ::testing::AssertionResult covered = facesCoveredOnce(faces, PolyMerger::run(ordered, kTexel), kTexel);
+        if (!covered && ++wrongOrders == 1)
+            ADD_FAILURE() << "faces in the order " << ::testing::PrintToString(order) << ": " << covered.message();
+    }
+    EXPECT_EQ(wrongOrders, 0);
+}
+
+// Random boards of squares some of which are left out, holes meeting at corners, and triangle islands
+// touching the holes' corners from inside (vxtest::cornerTouchingHoles): each face is covered once.
+TEST(PolyMerger, RandomBoardsOfHolesMeetingAtCornersWithIslandsThere)
+{
+    int wrongBoards = 0;
+    for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+        QList<GPolygon> faces;
+        for (const QPolygonF& face : vxtest::cornerTouchingHoles(seed, 6, 10))
+            faces.append(GPolygon(face.toPolygon()) * double(kTexel));
+        const ::testing::AssertionResult covered = facesCoveredOnce(faces, PolyMerger::run(faces, kTexel), kTexel);
+        if (!covered && ++wrongBoards <= 3)
+            ADD_FAILURE() << "seed " << seed << ": " << covered.message();
+    }
+    EXPECT_EQ(wrongBoards, 0);
 }
 
 TEST(PolyMerger, InnerShapeAndContainment)
