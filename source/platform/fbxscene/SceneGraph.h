@@ -304,6 +304,10 @@ public:
     // backslashes as slashes. A relative name (one beginning with ":" too) is never taken in the current
     // folder. After setFileName, the name set.
     QString fileName() const { return mFileName; }
+    // The file the stored names lead to, embedded media aside: what fileName() is where no extracted copy is
+    // read, so that textures naming one file name it alike whether or not one of them embeds it. After
+    // setFileName, the name set.
+    QString namedFileName() const { return mNamedFileName; }
     QString relativeFileName() const { return mRelativeFileName; }
     // The file name as the document stores it.
     QString storedFileName() const { return mStoredFileName; }
@@ -349,6 +353,7 @@ private:
     int64_t mId = 0;
     int mObjectIndex = -1;
     QString mFileName;
+    QString mNamedFileName;
     QString mStoredFileName;
     QString mRelativeFileName;
     QString mStoredRelativeFileName;
