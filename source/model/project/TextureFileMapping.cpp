@@ -464,7 +464,7 @@ QString TextureFileList::searchMissingFile(const QString& modelFile, const QStri
     if (looked.first().name.isEmpty())
         return QString();
     searchNearModel(modelFile, looked, {}, stop);
-    return pickFound(looked, {}).first();
+    return pickFound(looked, {}).constFirst();
 }
 
 QStringList TextureFileList::searchStartFolders(const QString& modelFile)
