@@ -91,16 +91,17 @@ bool isNearModelFolder(const QString& folderName)
     return lower.contains(QLatin1String("tex")) || lower.contains(QLatin1String("material"));
 }
 
-// Whether a texture's name stands, rather than what a search finds for it: anything is there, or the kernel
-// refuses to look it up (KernelPath::nothingAt), and reading it says what it is or why it is refused. Only a
-// texture that is not there is looked for: another file of its name would be packed in its place. A relative
-// name counts from the model's folder; the name is asked for as stored: tidied, one longer than the system
-// takes ("./" many times over) would be short.
+// A name the model gives, a relative one taken in the model's folder.
 QString wholeName(const QString& modelFile, const QString& name)
 {
     return KernelPath::isWhole(name) ? name : KernelPath::folderOf(modelFile) + QLatin1Char('/') + name;
 }
 
+// Whether a texture's name stands, rather than what a search finds for it: anything is there, or the kernel
+// refuses to look it up (KernelPath::nothingAt), and reading it says what it is or why it is refused. Only a
+// texture that is not there is looked for: another file of its name would be packed in its place. A relative
+// name counts from the model's folder; the name is asked for as stored: tidied, one longer than the system
+// takes ("./" many times over) would be short.
 bool nameStands(const QString& modelFile, const QString& name)
 {
     return !name.isEmpty() && !KernelPath::nothingAt(wholeName(modelFile, name));
