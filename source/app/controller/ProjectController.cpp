@@ -571,21 +571,30 @@ GraphicsModelFile::Import ProjectController::readModelFile(Project* project, con
             return import;
         // The files the textures will read once attached, decoded here so that the found-texture
         // count and the views find them in the cache; the folder searches are kept for the attaching.
+        // The textures no mesh reads are left out as the model is attached: looked for, they could take a
+        // file from one the run packs.
+        QStringList taken;
+        QStringList wanted;
+        for (Texture* texture : scene->allTextures()) {
+            const auto* fbx = dynamic_cast<const TextureFbx*>(texture);
+            const auto mapping = mappedFiles.constFind(fbx ? fbx->textureIdIn(path) : QString());
+            if (mapping != mappedFiles.constEnd())
+                taken.append(mapping->isEmpty() ? texture->origFileName() : mapping.value());
+            else if (!fbx || fbx->isReadByMesh())
+                wanted.append(texture->origFileName());
+        }
+        import.textureLocations = TextureFileList::locateTextures(path, wanted, taken, cancel ? &stop : nullptr);
         QStringList textures;
         for (Texture* texture : scene->allTextures()) {
             const auto* fbx = dynamic_cast<const TextureFbx*>(texture);
-            const QString id = fbx ? fbx->textureIdIn(path) : QString();
-            const auto mapping = mappedFiles.constFind(id);
+            const auto mapping = mappedFiles.constFind(fbx ? fbx->textureIdIn(path) : QString());
             const QString stored = texture->origFileName();
             QString file;
             if (mapping != mappedFiles.constEnd()) {
                 file = mapping.value();
             } else {
-                auto location = import.textureLocations.find(stored);
-                if (location == import.textureLocations.end())
-                    location = import.textureLocations.insert(
-                        stored, TextureFileList::locateTexture(path, stored, cancel ? &stop : nullptr));
-                if (!location->storedExists)
+                const auto location = import.textureLocations.constFind(stored);
+                if (location != import.textureLocations.cend() && !location->storedExists)
                     file = location->found;
             }
             textures.append(file.isEmpty() ? stored : file);

@@ -171,7 +171,7 @@ private:
     // read: taken on the project's thread for a reader on another.
     static QHash<QString, QString> mappedTextureFiles(const Project& project);
     // Reads and imports one model file and decodes the textures it will read once attached (mapped
-    // as mappedFiles says, else where TextureFileList::locateTexture finds them, noted in the import
+    // as mappedFiles says, else where TextureFileList::locateTextures finds them, noted in the import
     // for the attaching); what fails is in the import's error. Runs on any thread. Once cancel is set
     // the read ends within moments, the import failing as stopped.
     static GraphicsModelFile::Import readModelFile(Project* project, const QString& path,

@@ -4,6 +4,7 @@
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "model/scene/TextureFbx.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
@@ -16,6 +17,7 @@
 #include <QQueue>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 
 namespace vx {
@@ -89,6 +91,12 @@ bool isNearModelFolder(const QString& folderName)
     return lower.contains(QLatin1String("tex")) || lower.contains(QLatin1String("material"));
 }
 
+// A name the model gives, a relative one taken in the model's folder.
+QString wholeName(const QString& modelFile, const QString& name)
+{
+    return KernelPath::isWhole(name) ? name : KernelPath::folderOf(modelFile) + QLatin1Char('/') + name;
+}
+
 // Whether a texture's name stands, rather than what a search finds for it: anything is there, or the kernel
 // refuses to look it up (KernelPath::nothingAt), and reading it says what it is or why it is refused. Only a
 // texture that is not there is looked for: another file of its name would be packed in its place. A relative
@@ -96,10 +104,7 @@ bool isNearModelFolder(const QString& folderName)
 // takes ("./" many times over) would be short.
 bool nameStands(const QString& modelFile, const QString& name)
 {
-    if (name.isEmpty())
-        return false;
-    return !KernelPath::nothingAt(
-        KernelPath::isWhole(name) ? name : KernelPath::folderOf(modelFile) + QLatin1Char('/') + name);
+    return !name.isEmpty() && !KernelPath::nothingAt(wholeName(modelFile, name));
 }
 } // namespace
 
@@ -210,6 +215,34 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
     Scene* scene = file ? file->scene() : nullptr;
     if (!scene)
         return;
+    // The textures without a mapping are looked up together, those a mesh reads before the others: a file the
+    // folder search finds for one must not stand in for another's, nor for what another texture reads.
+    QStringList taken;
+    QList<QStringList> wanted(2);
+    for (Texture* texture : scene->allTextures()) {
+        const QString stored = texture->origFileName();
+        // A reader on another thread may have looked already.
+        const GraphicsModelFile::TextureLocation* imported = file->importedTextureLocation(stored);
+        if (const TextureFileMapping* existing = mappingFor(texture->textureId()))
+            taken.append(existing->mappedFileName().isEmpty() ? stored : existing->mappedFileName());
+        else if (imported)
+            taken.append(imported->storedExists ? stored : imported->found);
+        else if (texture->undecodableFileName().isEmpty()) {
+            const auto* fbx = dynamic_cast<const TextureFbx*>(texture);
+            wanted[fbx && !fbx->isReadByMesh() ? 1 : 0].append(stored);
+        }
+    }
+    QHash<QString, GraphicsModelFile::TextureLocation> located;
+    for (const QStringList& names : std::as_const(wanted)) {
+        if (names.isEmpty())
+            continue;
+        const auto locations = locateTextures(file->filename(false), names, taken, file->stopCheck());
+        for (auto it = locations.cbegin(); it != locations.cend(); ++it) {
+            located.insert(it.key(), it.value());
+            taken.append(it->storedExists ? it.key() : it->found);
+        }
+    }
+
     for (Texture* texture : scene->allTextures()) {
         const QString id = texture->textureId();
         TextureFileMapping* mapping = mappingFor(id);
@@ -217,13 +250,12 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
             mapping = new TextureFileMapping(project(), file->filename(false), id);
             const QString stored = texture->origFileName();
             const QString undecodable = texture->undecodableFileName();
-            // A reader on another thread may have looked already.
             const GraphicsModelFile::TextureLocation* imported = file->importedTextureLocation(stored);
             GraphicsModelFile::TextureLocation location;
             if (imported)
                 location = *imported;
             else if (undecodable.isEmpty())
-                location = locateTexture(file->filename(false), stored, file->stopCheck());
+                location = located.value(stored);
             if (!undecodable.isEmpty()) {
                 // Its bytes cannot be named through Qt: nothing would open what a search finds.
                 file->addWarning(
@@ -262,37 +294,178 @@ QString TextureFileList::searchMissingFileInDefaultLocations(GraphicsModelFile* 
 GraphicsModelFile::TextureLocation TextureFileList::locateTexture(const QString& modelFile, const QString& storedName,
                                                                   const IAbortCheck* stop)
 {
-    GraphicsModelFile::TextureLocation location;
-    location.storedExists = nameStands(modelFile, storedName);
-    if (!location.storedExists)
-        location.found = searchMissingFile(modelFile, QFileInfo(storedName).fileName(), stop);
-    return location;
+    return locateTextures(modelFile, {storedName}, {}, stop).value(storedName);
+}
+
+namespace {
+
+// A file the folder search met of a name looked for.
+struct Candidate
+{
+    QString path;
+    int folder = 0;     // the walk's count of folders listed before its own
+    bool exact = false; // named as looked for, letter case too
+};
+
+// A file that textures not there name: the names they give it, its last part and the folders before that,
+// nearest first, and what the search met of its last part.
+struct Looked
+{
+    QStringList storedNames;
+    QString name;
+    QStringList folders;
+    QList<Candidate> candidates;
+};
+
+// A name ending in "/" names a folder's entries, no file to look for.
+Looked lookedFor(const QString& storedName)
+{
+    QStringList parts = storedName.split(QLatin1Char('/'));
+    const QString name = parts.takeLast();
+    if (name.isEmpty())
+        return {};
+    parts.removeAll(QString());
+    return {{storedName}, name, QStringList(parts.crbegin(), parts.crend()), {}};
+}
+
+// How many of the folders before a stored name's last part, from the nearest on, the folders holding
+// `path` repeat (letter case aside: the names come from Windows programs as often as not).
+int foldersMatched(const QStringList& folders, const QString& path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    int matched = 0;
+    for (qsizetype i = parts.size() - 2; i >= 0 && matched < folders.size(); --i, ++matched)
+        if (parts.at(i).compare(folders.at(matched), Qt::CaseInsensitive) != 0)
+            break;
+    return matched;
+}
+
+// One walk for all names looked for: each entry of a last part's name (any letter case) is a candidate. The
+// walk ends early once no folder further on can change what pickFound gives: each name has as many
+// candidates that repeat all its folders and are not held as there are names (a bare name: one).
+void searchNearModel(const QString& modelFile, QList<Looked>& looked, const QSet<QString>& held,
+                     const IAbortCheck* stop)
+{
+    QList<qsizetype> whole(looked.size(), 0);
+    QMultiHash<QString, qsizetype> byName;
+    for (qsizetype i = 0; i < looked.size(); ++i)
+        byName.insert(looked.at(i).name.toCaseFolded(), i);
+    // Each folder listed may wait on a slow disk: a stop request ends the walk between two.
+    FolderWalk walk(TextureFileList::kSearchMaxDepth, TextureFileList::kSearchMaxEntries, stop);
+    for (const QString& folder : TextureFileList::searchStartFolders(modelFile))
+        walk.addStart(folder);
+    int folder = 0;
+    walk.run([&](const QFileInfoList& entries) {
+        for (const QFileInfo& entry : entries) {
+            const QString name = entry.fileName();
+            const QString key = name.toCaseFolded();
+            for (auto it = byName.constFind(key); it != byName.cend() && it.key() == key; ++it) {
+                Looked& one = looked[it.value()];
+                // A link to nothing is no file to find.
+                if (name.compare(one.name, Qt::CaseInsensitive) != 0 || KernelPath::nothingAt(entry.filePath()))
+                    continue;
+                one.candidates.append({entry.filePath(), folder, name == one.name});
+                if (foldersMatched(one.folders, entry.filePath()) == one.folders.size()
+                    && !held.contains(KernelPath::physical(entry.filePath())))
+                    ++whole[it.value()];
+            }
+        }
+        ++folder;
+        return std::all_of(whole.cbegin(), whole.cend(), [&looked](qsizetype n) { return n >= looked.size(); });
+    });
+}
+
+// The file found for each name looked for (empty where none): the one whose folders repeat the most of the
+// name's; among those alike, the nearest, one named exactly before one in another letter case. A file given
+// to one name, or in `held` (by real path: read by another texture under its own name, or chosen for one),
+// never stands in for another: the run would pack one image for two textures.
+QStringList pickFound(const QList<Looked>& looked, QSet<QString> held)
+{
+    struct Pick
+    {
+        int matched;
+        qsizetype looked;
+        qsizetype candidate;
+    };
+    QList<Pick> picks;
+    for (qsizetype i = 0; i < looked.size(); ++i)
+        for (qsizetype c = 0; c < looked.at(i).candidates.size(); ++c)
+            picks.append({foldersMatched(looked.at(i).folders, looked.at(i).candidates.at(c).path), i, c});
+    std::sort(picks.begin(), picks.end(), [&looked](const Pick& a, const Pick& b) {
+        if (a.matched != b.matched)
+            return a.matched > b.matched;
+        if (a.looked != b.looked)
+            return a.looked < b.looked;
+        const Candidate& one = looked.at(a.looked).candidates.at(a.candidate);
+        const Candidate& other = looked.at(b.looked).candidates.at(b.candidate);
+        if (one.folder != other.folder)
+            return one.folder < other.folder;
+        return one.exact && !other.exact;
+    });
+    QStringList found(looked.size());
+    for (const Pick& pick : std::as_const(picks)) {
+        if (!found.at(pick.looked).isEmpty())
+            continue;
+        const QString& path = looked.at(pick.looked).candidates.at(pick.candidate).path;
+        const QString file = KernelPath::physical(path);
+        if (held.contains(file))
+            continue;
+        held.insert(file);
+        found[pick.looked] = path;
+    }
+    return found;
+}
+
+} // namespace
+
+QHash<QString, GraphicsModelFile::TextureLocation> TextureFileList::locateTextures(const QString& modelFile,
+                                                                                   const QStringList& storedNames,
+                                                                                   const QStringList& taken,
+                                                                                   const IAbortCheck* stop)
+{
+    QHash<QString, GraphicsModelFile::TextureLocation> locations;
+    QSet<QString> held;
+    for (const QString& file : taken)
+        if (!file.isEmpty())
+            held.insert(KernelPath::physical(wholeName(modelFile, file)));
+    // The names of one file, however spelt, are looked for as one.
+    QList<Looked> looked;
+    QHash<QString, qsizetype> lookedByFile;
+    for (const QString& stored : storedNames) {
+        if (stored.isEmpty() || locations.contains(stored))
+            continue;
+        GraphicsModelFile::TextureLocation& location = locations[stored];
+        location.storedExists = nameStands(modelFile, stored);
+        const QString file = KernelPath::physical(wholeName(modelFile, stored));
+        if (location.storedExists) {
+            held.insert(file);
+            continue;
+        }
+        const auto known = lookedByFile.constFind(file);
+        if (known != lookedByFile.constEnd()) {
+            looked[*known].storedNames.append(stored);
+        } else if (Looked one = lookedFor(stored); !one.name.isEmpty()) {
+            lookedByFile.insert(file, looked.size());
+            looked.append(one);
+        }
+    }
+    if (looked.isEmpty())
+        return locations;
+    searchNearModel(modelFile, looked, held, stop);
+    const QStringList found = pickFound(looked, held);
+    for (qsizetype i = 0; i < looked.size(); ++i)
+        for (const QString& stored : looked.at(i).storedNames)
+            locations[stored].found = found.at(i);
+    return locations;
 }
 
 QString TextureFileList::searchMissingFile(const QString& modelFile, const QString& fileName, const IAbortCheck* stop)
 {
-    if (fileName.isEmpty())
+    QList<Looked> looked{lookedFor(fileName)};
+    if (looked.first().name.isEmpty())
         return QString();
-    // Each folder listed may wait on a slow disk: a stop request ends the walk between two.
-    FolderWalk walk(kSearchMaxDepth, kSearchMaxEntries, stop);
-    for (const QString& folder : searchStartFolders(modelFile))
-        walk.addStart(folder);
-
-    QString found;
-    walk.run([&](const QFileInfoList& entries) {
-        QString caseless;
-        for (const QFileInfo& entry : entries) {
-            if (entry.fileName() == fileName) {
-                found = entry.filePath();
-                return true;
-            }
-            if (caseless.isEmpty() && entry.fileName().compare(fileName, Qt::CaseInsensitive) == 0)
-                caseless = entry.filePath();
-        }
-        found = caseless;
-        return !found.isEmpty();
-    });
-    return found;
+    searchNearModel(modelFile, looked, {}, stop);
+    return pickFound(looked, {}).constFirst();
 }
 
 QStringList TextureFileList::searchStartFolders(const QString& modelFile)

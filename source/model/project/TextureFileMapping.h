@@ -60,11 +60,13 @@ public:
     // becomes its mapped file. Existing mappings are used as they are.
     void scanModelFileAddMissingMappings(GraphicsModelFile* file);
 
-    // Looks for an entry named `fileName` in the model's folder, then in the sibling folders whose
-    // names hold "tex" or "material" (any case), then level by level below them. In each folder an
-    // exact name wins over one that differs only in letter case. Returns the absolute path, or an
-    // empty string. The walk visits each real folder once (links cannot make it cycle) and stops at a
-    // fixed depth and number of listed entries, so a model in a home folder or "/" cannot hang it.
+    // Looks for an entry named as the last part of `fileName` in the model's folder, then in the sibling
+    // folders whose names hold "tex" or "material" (any case), then level by level below them. The entry
+    // whose folders repeat the most of the folders `fileName` names before its last part, from the nearest
+    // on, wins ("body/diffuse.png" finds "tex/body/diffuse.png" before "tex/head/diffuse.png"); among those
+    // alike the nearest, in one folder an exact name before one that differs only in letter case. Returns
+    // the path, or an empty string. The walk visits each real folder once (links cannot make it cycle) and
+    // stops at a fixed depth and number of listed entries, so a model in a home folder or "/" cannot hang it.
     QString searchMissingFileInDefaultLocations(GraphicsModelFile* file, const QString& fileName) const;
     // The search above for the model file at modelFile; touches no project, so it may run on any thread.
     static QString searchMissingFile(const QString& modelFile, const QString& fileName,
@@ -77,6 +79,15 @@ public:
     // the disk only, opening nothing; may run on any thread.
     static GraphicsModelFile::TextureLocation locateTexture(const QString& modelFile, const QString& storedName,
                                                             const IAbortCheck* stop = nullptr);
+    // locateTexture for the textures of one model, by stored name, in one walk: names of one file, however
+    // spelt, find one file, and a file found for one never stands in for a name of another file, nor does a
+    // file of `taken` (what the model's other textures read: their mapped files) or one a name given reads
+    // where it stands. Where two names want one file, the one whose folders it repeats the most wins, then
+    // the one given first.
+    static QHash<QString, GraphicsModelFile::TextureLocation> locateTextures(const QString& modelFile,
+                                                                             const QStringList& storedNames,
+                                                                             const QStringList& taken,
+                                                                             const IAbortCheck* stop = nullptr);
     // The folders that search starts from for a model file, in its order: the model's folder, then
     // its sibling folders whose names hold "tex" or "material". Levels below them follow.
     static QStringList searchStartFolders(const QString& modelFile);

@@ -8,7 +8,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QStringList>
 
 #include <algorithm>
 
@@ -53,20 +52,34 @@ void SceneFbx::collectMeshes()
 
 void SceneFbx::keyTexturesApart()
 {
-    // By key, the rank of each source met, in the order of the scene's textures (the file's).
-    QHash<QString, QHash<QStringList, int>> ranks;
-    for (Texture* texture : std::as_const(mTextures)) {
-        auto* fbx = dynamic_cast<TextureFbx*>(texture);
-        if (!fbx)
+    // The textures a used material of a used mesh reads (the meshes and materials the model file keeps, see
+    // GraphicsModelFile::load) are keyed first: one no mesh reads must not take the key a project stored for
+    // one the run packs.
+    QSet<const Texture*> read;
+    for (Mesh* mesh : std::as_const(mMeshes)) {
+        if (mesh->polygonLists().isEmpty() && !mesh->isBlocked())
             continue;
-        QHash<QStringList, int>& known = ranks[fbx->sharedKey()];
-        const QStringList source = fbx->source();
-        int rank = known.value(source);
-        if (rank == 0) {
-            rank = int(known.size()) + 1;
-            known.insert(source, rank);
+        for (Material* material : mesh->materials())
+            for (const QString& type : material->origTextureTypes())
+                read.insert(material->textureByOrigType(type));
+    }
+    // By key, the rank of each file named, in the order of the scene's textures (the file's).
+    QHash<QString, QHash<QString, int>> ranks;
+    for (const bool readOnes : {true, false}) {
+        for (Texture* texture : std::as_const(mTextures)) {
+            auto* fbx = dynamic_cast<TextureFbx*>(texture);
+            if (!fbx || read.contains(texture) != readOnes)
+                continue;
+            fbx->setReadByMesh(readOnes);
+            QHash<QString, int>& known = ranks[fbx->sharedKey()];
+            const QString named = fbx->namedFile();
+            int rank = known.value(named);
+            if (rank == 0) {
+                rank = int(known.size()) + 1;
+                known.insert(named, rank);
+            }
+            fbx->setKeyRank(rank);
         }
-        fbx->setKeyRank(rank);
     }
 }
 

@@ -29,9 +29,9 @@ public:
     void collectTextures();
     void collectMaterials();
     void collectMeshes();
-    // Gives each file that textures of one key read a key of its own: a project maps a texture by its key,
-    // and a file found or chosen for one texture must not stand in for another's. The first file keeps the
-    // key, as projects written before store it; textures that read alike share theirs.
+    // Gives each file that textures of one key name a key of its own: a project maps a texture by its key,
+    // and a file found or chosen for one texture must not stand in for another's. The first file a mesh
+    // reads keeps the key, as projects written before store it; textures that name one file share theirs.
     void keyTexturesApart();
     static QList<const fbxscene::Node*> collectNodes(const fbxscene::Node* node);
 

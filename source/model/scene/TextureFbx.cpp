@@ -112,16 +112,17 @@ QString TextureFbx::sharedKey() const
     // A texture found nowhere that stores no FileName was read as a procedural map, keyed by its own name,
     // and projects map it by that key still.
     const bool keyedByName = !mFbxTexture->isLookedUpAsNamed() && mFbxTexture->storedFileName().isEmpty();
-    const QString stored = keyedByName ? QString() : origFileName();
+    // What the model names, not the copy read: a texture that embeds its file is keyed as those naming it.
+    const QString stored = keyedByName ? QString() : mFbxTexture->namedFileName();
     const QString name = QFileInfo(stored).fileName();
     if (!name.isEmpty() && !QFileInfo(stored).isDir())
         return name;
     return QLatin1Char('[') + mFbxTexture->name() + QLatin1Char(']');
 }
 
-QStringList TextureFbx::source() const
+QString TextureFbx::namedFile() const
 {
-    return {mFbxTexture->storedFileName(), mFbxTexture->relativeFileName(), mFbxTexture->fileName()};
+    return KernelPath::physical(mFbxTexture->namedFileName());
 }
 
 QString TextureFbx::uvSet() const

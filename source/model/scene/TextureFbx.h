@@ -3,7 +3,6 @@
 #include "model/scene/Texture.h"
 
 #include <QSet>
-#include <QStringList>
 
 namespace vx {
 
@@ -32,10 +31,15 @@ public:
     // The key projects store for the texture: the last part of the name the model stores for it, or its
     // object's name in square brackets where it stores none (or a folder's).
     QString sharedKey() const;
-    // What the texture reads, as the model names it: its stored names and the file they led to. Textures alike
-    // in it read one file and share one key; those that differ are keyed apart (SceneFbx::keyTexturesApart).
-    QStringList source() const;
+    // The file the texture's stored names lead to, as the kernel reaches it (links and "." steps gone), whether
+    // the texture reads it or a copy its model embeds: textures naming one file, however they spell it, share
+    // one key; those naming others are keyed apart (SceneFbx::keyTexturesApart).
+    QString namedFile() const;
     void setKeyRank(int rank) { mKeyRank = rank; }
+    // Whether a material of a mesh the model keeps reads the texture (set as the scene is keyed): those
+    // others are kept only for their messages, and never take a key or a found file from one the run packs.
+    bool isReadByMesh() const { return mReadByMesh; }
+    void setReadByMesh(bool read) { mReadByMesh = read; }
     int channels() const override { return 5; }
     QString uvSet() const override;
     double scaleFactor() const override;
@@ -56,6 +60,7 @@ public:
 private:
     fbxscene::FileTexture* mFbxTexture;
     int mKeyRank = 1;
+    bool mReadByMesh = true;
 };
 
 } // namespace vx

@@ -252,20 +252,25 @@ void SceneBuilder::buildTextures(const QString& fbxFolder)
         const auto there = std::find_if(named.cbegin(), named.cend(),
                                         [](const QString& name) { return !KernelPath::nothingAt(name); });
         const Video* copy = embeddedCopyOf(storedSlashed);
-        texture->mLookedUpAsNamed = true;
-        if (texture->mVideo && !texture->mVideo->mExtractedFile.isEmpty()) {
-            texture->mFileName = texture->mVideo->mExtractedFile;
-        } else if (there != named.cend()) {
-            texture->mFileName = *there == stored ? stored : KernelPath::resolved(*there);
-        } else if (copy) {
-            // Exporters may embed a file once, in another video of the same name than the texture's.
-            texture->mFileName = copy->mExtractedFile;
+        if (there != named.cend()) {
+            texture->mNamedFileName = *there == stored ? stored : KernelPath::resolved(*there);
         } else {
             // Found nowhere: read where the model names it, by whichever field names it, so that it is
             // missing from every folder the program runs in rather than taken for a procedural map.
             const QString given = stored.isEmpty() ? relative : storedSlashed;
             const QString besideModel = inFolder(given);
-            texture->mFileName = besideModel.isEmpty() ? given : besideModel;
+            texture->mNamedFileName = besideModel.isEmpty() ? given : besideModel;
+        }
+        texture->mLookedUpAsNamed = true;
+        if (texture->mVideo && !texture->mVideo->mExtractedFile.isEmpty()) {
+            texture->mFileName = texture->mVideo->mExtractedFile;
+        } else if (there != named.cend()) {
+            texture->mFileName = texture->mNamedFileName;
+        } else if (copy) {
+            // Exporters may embed a file once, in another video of the same name than the texture's.
+            texture->mFileName = copy->mExtractedFile;
+        } else {
+            texture->mFileName = texture->mNamedFileName;
             texture->mLookedUpAsNamed = false;
         }
         if (!texture->mLookedUpAsNamed) {

@@ -178,6 +178,7 @@ void FileTexture::setFileName(const QString& fileName)
     if (fileName == mFileName && fileName == mStoredFileName)
         return;
     mFileName = fileName;
+    mNamedFileName = fileName;
     mStoredFileName = fileName;
     mUndecodableFileName.clear();
     mShownUndecodable.clear();

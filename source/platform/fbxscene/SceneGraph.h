@@ -306,6 +306,10 @@ public:
     // backslashes as slashes. A relative name (one beginning with ":" too) is never taken in the current
     // folder. After setFileName, the name set.
     QString fileName() const { return mFileName; }
+    // The file the stored names lead to, embedded media aside: what fileName() is where no extracted copy is
+    // read, so that textures naming one file name it alike whether or not one of them embeds it. After
+    // setFileName, the name set.
+    QString namedFileName() const { return mNamedFileName; }
     QString relativeFileName() const { return mRelativeFileName; }
     // The file name as the document stores it.
     QString storedFileName() const { return mStoredFileName; }
@@ -371,6 +375,7 @@ private:
     QList<int64_t> mReaders;
     const FileTexture* mSplitFrom = nullptr;
     QString mFileName;
+    QString mNamedFileName;
     QString mStoredFileName;
     QString mRelativeFileName;
     QString mStoredRelativeFileName;

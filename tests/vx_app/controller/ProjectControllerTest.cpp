@@ -8,6 +8,7 @@
 #include "LargeModel.h"
 #include "LocalHttpServer.h"
 #include "RefusedTextures.h"
+#include "TexturedQuad.h"
 #include "UsageEventRecorder.h"
 
 #include "app/controller/ItemSelectionModel.h"
@@ -943,4 +944,28 @@ TEST_F(ProjectControllerTest, ATextureNameHoldingABackslashIsTheFileTheSceneFoun
         read.append(texture->fileName(false));
     EXPECT_TRUE(read.contains(stored)) << read.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(added[0]->warnings().isEmpty()) << added[0]->warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// Regression: the window's folder search matched a name's last part only, so "body/diffuse.png" and
+// "head/diffuse.png", neither where the model says, both read the first "diffuse.png" of the walk. Each reads
+// the file whose folders repeat its name's, and one not there is never given the other's.
+TEST_F(ProjectControllerTest, TexturesFoundByTheFolderSearchAreEachTheirOwn)
+{
+    for (const bool headThere : {true, false}) {
+        SCOPED_TRACE(headThere ? "both in a texture folder" : "only the body's");
+        const QString models = path(headThere ? QStringLiteral("both") : QStringLiteral("body"));
+        vxtest::writeTexturedQuad(models + QStringLiteral("/model.fbx"),
+                                  {{"head", "C:\\art\\head\\diffuse.png", "head\\diffuse.png", "DiffuseColor"},
+                                   {"body", "C:\\art\\body\\diffuse.png", "body\\diffuse.png", "EmissiveColor"}});
+        vxtest::paintTexture(models + QStringLiteral("/tex/body/diffuse.png"), qRgb(0, 255, 0));
+        if (headThere)
+            vxtest::paintTexture(models + QStringLiteral("/tex/head/diffuse.png"), qRgb(255, 0, 0));
+        const QList<GraphicsModelFile*> added = controller.addModelFiles({models + QStringLiteral("/model.fbx")});
+        ASSERT_EQ(added.size(), 1);
+        const QList<Texture*> textures = added[0]->scene()->allTextures();
+        ASSERT_EQ(textures.size(), 2);
+        EXPECT_EQ(textures.at(0)->fileName(false), headThere ? models + QStringLiteral("/tex/head/diffuse.png")
+                                                             : models + QStringLiteral("/C:/art/head/diffuse.png"));
+        EXPECT_EQ(textures.at(1)->fileName(false), models + QStringLiteral("/tex/body/diffuse.png"));
+    }
 }
