@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <iostream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,7 +49,8 @@ bool savedAProject(const ProgramRun& run, const QString& file)
 }
 
 // The program with the write seam saving `project` in `folder`, acting as `user` with `groups` (the first its
-// own) through setpriv, its home the folder; root only.
+// own) through setpriv, its home the folder; root only. setpriv keeps root's capabilities until it starts the
+// program, which therefore starts wherever the build lies (under a 0700 home too).
 ProgramRun runAs(uid_t user, const QList<gid_t>& groups, const QString& project, const QString& folder,
                  const QString& seam = QString())
 {
@@ -63,12 +63,6 @@ ProgramRun runAs(uid_t user, const QList<gid_t>& groups, const QString& project,
     return runProgram(words + saveArguments(project), folder, 0, {QStringLiteral("XDG_DATA_HOME")},
                       {{QStringLiteral("HOME"), folder}, {QStringLiteral("VX_TEST_WRITE_SEAM"), seam}}, false,
                       "setpriv");
-}
-
-// Why the program with the write seam cannot run as `user`, or empty where it can.
-QString whySeamProgramCannotRunAs(uid_t user)
-{
-    return vxtest::whyUserCannotRun(user, gid_t(user), {QStringLiteral(VX_PACKING_JOB_WITH_WRITE_SEAM)});
 }
 
 // Starts a save of `project` in `folder` that waits at the seam's `step`, and kills it there; the modes of the
@@ -212,13 +206,8 @@ TEST(PackingProgram, ASaveKeepsWhoMayReadTheProjectOrNarrowsItAndSaysSo)
          "its group, group 3000, could not be kept"},
         {"changed by a chmod during the save", 2000, 0644, "", 0, {}, "sync:chmod:s.vx3d:600", "2000:2000 0600", ""},
     };
-    const QString unreachable = whySeamProgramCannotRunAs(2000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.saver != 0 && !unreachable.isEmpty()) {
-            std::cout << "skipped, as " << unreachable.toStdString() << ": " << c.what << '\n';
-            continue;
-        }
         // The output folder of the run before is another user's.
         ASSERT_TRUE(QDir(temp.filePath(QStringLiteral("out"))).removeRecursively());
         QFile::remove(saved);
@@ -267,7 +256,8 @@ TEST(PackingProgram, ASaveOnDiskIsNeverCalledFailedAndOneTheSystemCannotCheckIsJ
 
     if (::geteuid() != 0)
         return;
-    const QString unreachable = whySeamProgramCannotRunAs(65534);
+    const QString unreachable = vxtest::whyUserCannotRun(65534, 65534,
+                                                         {QStringLiteral(VX_PACKING_JOB_WITH_WRITE_SEAM)});
     if (!unreachable.isEmpty())
         GTEST_SKIP() << "the saves as an ordinary user, as " << unreachable.toStdString();
     for (const int refusal : {ENOSYS, EPERM}) {
@@ -305,9 +295,6 @@ TEST(PackingProgram, ASaveNamesTheCauseThatHappenedAndFollowsTheUsersOwnLink)
 
     if (::geteuid() != 0)
         return;
-    const QString unreachable = whySeamProgramCannotRunAs(2000);
-    if (!unreachable.isEmpty())
-        GTEST_SKIP() << "the save through the user's own link, as " << unreachable.toStdString();
     const QString home = temp.filePath(QStringLiteral("home"));
     ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/projects")));
     placeCube(home);
