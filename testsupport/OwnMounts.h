@@ -3,7 +3,8 @@
 // What the tests of a save share where the file system is the point: the test run again in a mount
 // namespace of its own, so that a mount it makes (a bind mount, an overlay) outlives nothing, the files
 // a process holds open that have no name, as a write's temporary file made with O_TMPFILE, the process acting
-// as another user, and who may read and write a file as the system's own tools say it.
+// as another user (and whether that user can run the program at all), and who may read and write a file as the
+// system's own tools say it.
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,12 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <cerrno>
 #include <cstdlib>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <vector>
@@ -116,6 +119,42 @@ private:
     std::vector<gid_t> mGroups;
     bool mActing = false;
 };
+
+// Why the user `user` (of the group `group` alone) cannot run each of `programs` as a process of its own may, or
+// empty where it can: it must run each file and search every folder on the way to it, which a build under a
+// home only its owner may enter (root's 0700 home) does not let it. Asked through access() in a child that has
+// become that user; root only.
+inline QString whyUserCannotRun(uid_t user, gid_t group, const QStringList& programs)
+{
+    std::vector<QByteArray> names;
+    for (const QString& program : programs)
+        names.push_back(QFile::encodeName(program));
+    const pid_t child = ::fork();
+    if (child < 0)
+        return QStringLiteral("no process can be started to ask");
+    if (child == 0) {
+        if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)
+            ::_exit(255);
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (::access(names[i].constData(), X_OK) != 0)
+                ::_exit(int(i) + 1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return QStringLiteral("the process that asked was lost");
+    }
+    const int answer = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+    if (answer == 0)
+        return QString();
+    if (answer == 255 || answer > programs.size())
+        return QStringLiteral("this process cannot act as user %1").arg(user);
+    return QStringLiteral("user %1 may not run %2: a folder on the way is closed to it (the build lies where only "
+                          "its owner may go, a 0700 home say)")
+        .arg(QString::number(user), programs.at(answer - 1));
+}
 
 // "OWNER:GROUP MODE" of `path`, then each named entry and the mask of its access control list as getfacl
 // prints them ("user:2003:r--"), or "<none>" where it cannot be looked at.

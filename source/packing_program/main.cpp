@@ -255,11 +255,20 @@ public:
             ::close(fd);
             throw;
         }
-        if (!theLogServer()->appendTo(fd, mPath, GLogServer::StartLine::Written)) {
-            const int cause = errno;
+        // appendTo closes the descriptor it cannot write to; a file this run made is known by a copy of it.
+        const int made = mMade ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+        const bool written = theLogServer()->appendTo(fd, mPath, GLogServer::StartLine::Written);
+        const int cause = errno;
+        if (!written) {
             theLogServer()->setGlobalLogLevel(0);
-            throw FileError(QString::fromLocal8Bit(std::strerror(cause)), mPath, -1);
+            // Cut inside a record, the file the run made goes again: the run stops before its outputs.
+            if (made >= 0)
+                WrittenFile::removeMadeLog(mPath, made);
         }
+        if (made >= 0)
+            ::close(made);
+        if (!written)
+            throw FileError(QString::fromLocal8Bit(std::strerror(cause)), mPath, -1);
     }
 
 private:

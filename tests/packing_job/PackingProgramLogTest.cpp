@@ -113,6 +113,24 @@ TEST(PackingProgramLog, ALogTheFileSystemDoesNotTakeEndsTheRunNamingIt)
     expectTakenByTheNextFailingRun(temp.path(), QStringLiteral("run.log"));
 }
 
+// Regression: a log the run made that took its start line but not the records held for it (the file size limit
+// here, past the start line) ended the run, but stayed, cut inside a record. The file the run made goes again, and
+// the next failing run takes the name.
+TEST(PackingProgramLog, ALogMadeThatCannotHoldItsRecordsIsRemoved)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    ASSERT_NO_FATAL_FAILURE(placeCutCube(temp.path()));
+    // The start line fits in 120 bytes; the failing model's record, held until the run ends, does not fit after it.
+    const ProgramRun run = runProgram({QStringLiteral("--log"), QStringLiteral("run.log"), QStringLiteral("-o"),
+                                       QStringLiteral("out"), QStringLiteral("cut.fbx")},
+                                      temp.path(), 120);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(temp.filePath(QStringLiteral("run.log: File too large\n")))) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("run.log"))));
+    expectTakenByTheNextFailingRun(temp.path(), QStringLiteral("run.log"));
+}
+
 // Regression: a log on a full file system took no record and said nothing, and the run ended well. On a small
 // file system of the test's own (in a mount namespace of its own), full: a log the run would make there ends
 // the run before it loads a model, saying so, and leaves no empty file; an earlier log there takes the start

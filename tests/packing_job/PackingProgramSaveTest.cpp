@@ -50,7 +50,8 @@ bool savedAProject(const ProgramRun& run, const QString& file)
 }
 
 // The program with the write seam saving `project` in `folder`, acting as `user` with `groups` (the first its
-// own) through setpriv, its home the folder; root only.
+// own) through setpriv, its home the folder; root only. setpriv keeps root's capabilities until it starts the
+// program, which therefore starts wherever the build lies (under a 0700 home too).
 ProgramRun runAs(uid_t user, const QList<gid_t>& groups, const QString& project, const QString& folder,
                  const QString& seam = QString())
 {
@@ -316,6 +317,10 @@ TEST(PackingProgram, ASaveOnDiskIsNeverCalledFailedAndOneTheSystemCannotCheckIsJ
 
     if (::geteuid() != 0)
         return;
+    const QString unreachable = vxtest::whyUserCannotRun(65534, 65534,
+                                                         {QStringLiteral(VX_PACKING_JOB_WITH_WRITE_SEAM)});
+    if (!unreachable.isEmpty())
+        GTEST_SKIP() << "the saves as an ordinary user, as " << unreachable.toStdString();
     for (const int refusal : {ENOSYS, EPERM}) {
         SCOPED_TRACE(refusal);
         ASSERT_TRUE(QDir(temp.filePath(QStringLiteral("out"))).removeRecursively());

@@ -21,7 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -998,8 +1000,9 @@ TEST_F(FileToolsTest, WhatAWriteKilledBeforeItsRenameLeavesTheNextWriteOfTheName
         ASSERT_EQ(::chown(QFile::encodeName(folder + QLatin1Char('/') + left.first()).constData(), 2000, 2000), 0);
         kept.append(left.first());
     }
-    // An empty file of this user's under such a name is a named temporary file killed before it was named.
+    // Nor is an empty file of this user's under such a name, which no write of the name makes.
     put(folder + QStringLiteral("/.s.vx3d.00000000000ef"), QByteArray());
+    kept.append(QStringLiteral(".s.vx3d.00000000000ef"));
     EXPECT_EQ(FileTools::writeAll(saved, "saved again", FileTools::Binary, FileTools::identityOf(saved)),
               QStringList());
     EXPECT_EQ(contentOf(saved), QByteArray("saved again"));
@@ -1016,6 +1019,134 @@ TEST_F(FileToolsTest, WhatAWriteKilledBeforeItsRenameLeavesTheNextWriteOfTheName
     now = entries();
     now.sort();
     EXPECT_EQ(now, expected);
+}
+
+namespace {
+
+// The names in `folder`, sorted.
+QStringList namesIn(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// A judged write of `saved` killed at `step`.
+void killWriteAt(const QString& saved, FileTools::WriteStep step)
+{
+    EXPECT_EXIT(
+        {
+            FileTools::setWriteSeam([step](FileTools::WriteStep at, const QString&) {
+                if (at == step)
+                    ::raise(SIGKILL);
+            });
+            FileTools::writeAll(saved, "saved", FileTools::Binary, FileTools::identityOf(saved));
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+}
+
+// Two projects in `folder` whose names share their first 32 bytes, and so the start of their temporary files'
+// names: what a write of the first killed at `step` left, and the user's own empty files under names of that
+// form, stay through a write of the second; a write of the first removes its own and leaves the rest.
+void expectOnlyLeftoversOfTheVeryNameRemoved(const QString& folder, FileTools::WriteStep step)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString first = folder + QStringLiteral("/a project whose name runs long, the first.vx3d");
+    const QString second = folder + QStringLiteral("/a project whose name runs long, the second.vx3d");
+    put(first, "first");
+    put(second, "second");
+    const QStringList projects = namesIn(folder);
+    killWriteAt(first, step);
+    const QStringList killed = namesIn(folder);
+    ASSERT_EQ(killed.size(), projects.size() + 1) << killed.join(QLatin1Char(' ')).toStdString();
+    const QString start = QStringLiteral("/.a project whose name runs long, .");
+    put(folder + start + QStringLiteral("aaaaaaaaaaaaa"), QByteArray());
+    put(folder + start + QStringLiteral("0000000000000"), QByteArray());
+    const QStringList all = namesIn(folder);
+
+    EXPECT_EQ(FileTools::writeAll(second, "second saved", FileTools::Binary, FileTools::identityOf(second))
+                  .join(QLatin1Char('\n'))
+                  .toStdString(),
+              "");
+    EXPECT_EQ(contentOf(second), QByteArray("second saved"));
+    EXPECT_EQ(namesIn(folder).join(QLatin1Char('/')).toStdString(), all.join(QLatin1Char('/')).toStdString());
+
+    EXPECT_EQ(FileTools::writeAll(first, "first saved", FileTools::Binary, FileTools::identityOf(first))
+                  .join(QLatin1Char('\n'))
+                  .toStdString(),
+              "");
+    EXPECT_EQ(contentOf(first), QByteArray("first saved"));
+    QStringList expected = projects;
+    expected << start.mid(1) + QStringLiteral("aaaaaaaaaaaaa") << start.mid(1) + QStringLiteral("0000000000000");
+    expected.sort();
+    EXPECT_EQ(namesIn(folder).join(QLatin1Char('/')).toStdString(), expected.join(QLatin1Char('/')).toStdString());
+}
+
+} // namespace
+
+// Regression: a write removed what only looked like a killed write's: the file a killed write of another project
+// whose name shares its first 32 bytes left, and the user's own empty file under a name of that form. Only what
+// writes of its very name left goes.
+TEST_F(FileToolsTest, AWriteRemovesOnlyWhatKilledWritesOfItsVeryNameLeft)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    expectOnlyLeftoversOfTheVeryNameRemoved(path(QStringLiteral("p")), FileTools::WriteStep::Linked);
+}
+
+// Regression: where /proc is not there (a container, a chroot), the access control list was read through
+// /proc/self/fd, so that every write narrowed the file it replaced (a 0640 file came back 0600, "its access control
+// list could not be read"); and the temporary file, which has a name there, was removed by a write of another
+// project whose name shares its first 32 bytes while its own write still ran, which then failed. The list is read
+// through the file held, a running write's file is left to it, and killed writes' files are removed only by a
+// write of their very name. /proc is hidden in a mount namespace of the test's own.
+TEST_F(FileToolsTest, WithoutProcAWriteKeepsTheListAndLeavesARunningWritesFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "hiding /proc takes root";
+    bool inside = false;
+    vxtest::rerunInOwnMountNamespace(&inside);
+    if (!inside)
+        return;
+    GTEST_FLAG_SET(death_test_style, "fast");
+    if (::mount("none", "/proc", "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "/proc cannot be hidden here: " << std::strerror(errno);
+    ASSERT_NE(::access("/proc/self/fd", F_OK), 0);
+
+    const QString listed = path(QStringLiteral("listed.vx3d"));
+    put(listed, "the project");
+    ASSERT_EQ(::chmod(QFile::encodeName(listed).constData(), 0640), 0);
+    if (!vxtest::ran({QStringLiteral("setfacl"), QStringLiteral("-m"), QStringLiteral("u:2003:r"), listed}))
+        GTEST_SKIP() << "the temporary folder takes no access control list";
+    const QString access = vxtest::accessOf(listed);
+    EXPECT_EQ(access.toStdString(), "0:0 0640 user:2003:r-- mask::r--");
+    EXPECT_EQ(FileTools::writeAll(listed, "saved", FileTools::Binary, FileTools::identityOf(listed))
+                  .join(QLatin1Char('\n'))
+                  .toStdString(),
+              "");
+    EXPECT_EQ(vxtest::accessOf(listed).toStdString(), access.toStdString());
+
+    const QString folder = path(QStringLiteral("running"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString first = folder + QStringLiteral("/a project whose name runs long, the first.vx3d");
+    const QString second = folder + QStringLiteral("/a project whose name runs long, the second.vx3d");
+    put(first, "first");
+    put(second, "second");
+    QString secondSaved;
+    FileTools::setWriteSeam([&](FileTools::WriteStep at, const QString& saved) {
+        if (at == FileTools::WriteStep::Made && saved == first)
+            secondSaved = errorText([&] { FileTools::writeAll(second, "second saved", FileTools::Binary); });
+    });
+    const QString firstSaved = errorText(
+        [&] { FileTools::writeAll(first, "first saved", FileTools::Binary, FileTools::identityOf(first)); });
+    FileTools::setWriteSeam({});
+    EXPECT_EQ(secondSaved.toStdString(), "<no error>");
+    EXPECT_EQ(firstSaved.toStdString(), "<no error>");
+    EXPECT_EQ(contentOf(first), QByteArray("first saved"));
+    EXPECT_EQ(contentOf(second), QByteArray("second saved"));
+
+    // Killed before its rename, and killed as it made its file under a name.
+    expectOnlyLeftoversOfTheVeryNameRemoved(path(QStringLiteral("linked")), FileTools::WriteStep::Linked);
+    expectOnlyLeftoversOfTheVeryNameRemoved(path(QStringLiteral("made")), FileTools::WriteStep::Made);
 }
 
 // Regression: a folder whose fsync failed after the rename (EIO) failed the save, "Failed to write", though the

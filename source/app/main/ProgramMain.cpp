@@ -53,7 +53,7 @@ constexpr QLatin1String FlushSettingsOption("flushsettings");
 constexpr QLatin1String SelfCheckOption("self-check");
 constexpr QLatin1String LogOption("log");
 
-// The log file is kept across runs and emptied at a start once it has grown past this.
+// The log file is kept across runs and begun anew at a start once it has grown past this.
 constexpr qint64 LogSizeLimit = 4 * 1024 * 1024;
 
 // Set while the application object is being made: a fatal message of Qt then means its platform could
@@ -154,10 +154,10 @@ QString startLog(const GCommandLine& commandLine)
     WrittenFile::EmptyFile empty = WrittenFile::EmptyFile::Taken;
     if (!asked.isEmpty())
         empty = commandLine.files().isEmpty() ? WrittenFile::EmptyFile::TakenIfOwn : WrittenFile::EmptyFile::Refused;
-    bool made = false;
+    bool started = false;
     const int log = WrittenFile::openLog(QStringLiteral("--log"), path, commandLine.files(), LogSizeLimit, empty,
-                                         &made);
-    if (!theLogServer()->appendTo(log, path, made ? GLogServer::StartLine::Written : GLogServer::StartLine::Append))
+                                         &started);
+    if (!theLogServer()->appendTo(log, path, started ? GLogServer::StartLine::Written : GLogServer::StartLine::Append))
         throw FileError(QString::fromLocal8Bit(std::strerror(errno)), path, -1);
     return path;
 }

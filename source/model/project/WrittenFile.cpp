@@ -206,14 +206,14 @@ FileTools::FileIdentity WrittenFile::check(const QString& subject, const QString
 }
 
 int WrittenFile::openLog(const QString& subject, const QString& path, const QStringList& readFiles, qint64 sizeLimit,
-                         EmptyFile empty, bool* made)
+                         EmptyFile empty, bool* started)
 {
-    bool madeHere = false;
-    const int fd = openLogUnwritten(subject, path, readFiles, &madeHere);
-    if (made)
-        *made = madeHere;
+    bool made = false;
+    const int fd = openLogUnwritten(subject, path, readFiles, &made);
     try {
-        confirmLog(subject, path, fd, readFiles, sizeLimit, madeHere ? EmptyFile::Taken : empty);
+        const bool begunAnew = confirmLog(subject, path, fd, readFiles, sizeLimit, made ? EmptyFile::Taken : empty);
+        if (started)
+            *started = made || begunAnew;
     } catch (...) {
         ::close(fd);
         throw;
@@ -236,20 +236,14 @@ int WrittenFile::openLogUnwritten(const QString& subject, const QString& path, c
     *made = false;
     int fd = ::open(name.constData(), flags);
     if (fd < 0 && errno == ENOENT) {
-        fd = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0600);
+        // It has its name only once it holds the start line: a kill at any moment leaves no empty file.
+        fd = FileTools::makeFileHolding(path, GLogServer::startLine(), 0600);
         if (fd < 0 && errno == EEXIST)
             throw FileError(QStringLiteral("%1 names a link to a file that is not there").arg(subject), path, -1);
         *made = fd >= 0;
     }
     if (fd < 0)
         throwSystemError(path);
-    if (*made && !GLogServer::startAnew(fd)) {
-        const int cause = errno;
-        removeMadeLog(path, fd);
-        ::close(fd);
-        errno = cause;
-        throwSystemError(path);
-    }
     try {
         if (::fstat(fd, &info) != 0)
             throwSystemError(path);
@@ -261,7 +255,7 @@ int WrittenFile::openLogUnwritten(const QString& subject, const QString& path, c
     return fd;
 }
 
-void WrittenFile::confirmLog(const QString& subject, const QString& path, int fd, const QStringList& readFiles,
+bool WrittenFile::confirmLog(const QString& subject, const QString& path, int fd, const QStringList& readFiles,
                              qint64 sizeLimit, EmptyFile empty)
 {
     struct stat info
@@ -270,9 +264,14 @@ void WrittenFile::confirmLog(const QString& subject, const QString& path, int fd
     if (::fstat(fd, &info) != 0)
         throwSystemError(path);
     judge(subject, path, info, startOf(fd), Use::Log, readFiles, empty);
-    // Several windows of the program may write at once: appending keeps each record whole.
-    if ((info.st_size > sizeLimit && ::ftruncate(fd, 0) != 0) || ::fcntl(fd, F_SETFL, O_APPEND) != 0)
+    // Begun anew with the start line over its first bytes, never emptied: a kill meanwhile leaves a log.
+    const bool started = info.st_size > sizeLimit;
+    if (started && !GLogServer::startAnew(fd))
         throwSystemError(path);
+    // Several windows of the program may write at once: appending keeps each record whole.
+    if (::fcntl(fd, F_SETFL, O_APPEND) != 0)
+        throwSystemError(path);
+    return started;
 }
 
 void WrittenFile::removeMadeLog(const QString& path, int fd)

@@ -55,21 +55,22 @@ public:
 
     // Opens the log at path (made when it is not there) and judges the file opened as check does, so
     // that what is judged is what is written; an empty file that this call did not make as `empty` says.
-    // The log is emptied first when it holds more than `sizeLimit` bytes (0: each run writes it anew).
-    // Gives the descriptor, open for appending; throws FileError naming path with the system's cause, or
-    // check's. A file it makes holds the start line already (`made` then set, where given).
+    // The log is begun anew (GLogServer::startAnew) when it holds more than `sizeLimit` bytes (0: each run
+    // writes it anew). Gives the descriptor, open for appending; throws FileError naming path with the
+    // system's cause, or check's. A file it makes or begins anew holds this run's start line already
+    // (`started` then set, where given).
     static int openLog(const QString& subject, const QString& path, const QStringList& readFiles, qint64 sizeLimit,
-                       EmptyFile empty = EmptyFile::Taken, bool* made = nullptr);
+                       EmptyFile empty = EmptyFile::Taken, bool* started = nullptr);
     // openLog in two steps, for a run that learns the rest of the files it reads (the textures its models
-    // name) before it writes a record: the log is opened, made when nothing is there (`made` then set, and
-    // the start line written into it at once: a file the run made is its log from its first line, and a run
-    // killed before its first record leaves no empty file; one whose start line cannot be written is
-    // removed), and judged against `readFiles`, and nothing else is written to it; confirmLog judges the file
-    // open at `fd` again, against every file the run reads and an empty file as `empty` says, and readies it
-    // for appending, emptied when it holds more than `sizeLimit` bytes. Both throw as openLog; the descriptor
-    // stays the caller's.
+    // name) before it writes a record: the log is opened, made when nothing is there (`made` then set; it is
+    // given its name only once it holds the start line (FileTools::makeFileHolding): a file the run made is
+    // its log from its first byte, and a run killed at any moment leaves no empty file; one whose start line
+    // cannot be written is not made), and judged against `readFiles`, and nothing else is written to it; confirmLog
+    // judges the file open at `fd` again, against every file the run reads and an empty file as `empty` says, and
+    // readies it for appending, begun anew when it holds more than `sizeLimit` bytes (then true). Both throw as
+    // openLog; the descriptor stays the caller's.
     static int openLogUnwritten(const QString& subject, const QString& path, const QStringList& readFiles, bool* made);
-    static void confirmLog(const QString& subject, const QString& path, int fd, const QStringList& readFiles,
+    static bool confirmLog(const QString& subject, const QString& path, int fd, const QStringList& readFiles,
                            qint64 sizeLimit, EmptyFile empty = EmptyFile::Taken);
 
     // Removes the log at path when it is the file open at `fd`, one this run made (openLogUnwritten): a file

@@ -133,9 +133,13 @@ std::optional<FileAccess> FileAccess::of(int fd)
     access.mUser = int(info.st_mode >> 6) & kAllRights;
     access.mGroupRights = int(info.st_mode >> 3) & kAllRights;
     access.mOther = int(info.st_mode) & kAllRights;
-    // Through the descriptor's own name in /proc: a path of the file's would be looked up again.
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    const Acl acl(acl_get_file(self.constData(), ACL_TYPE_ACCESS));
+    // Through the descriptor, or where it only holds the file (O_PATH, which the calls on attributes refuse)
+    // through its own name in /proc: a path of the file's would be looked up again.
+    Acl acl(acl_get_fd(fd));
+    if (!acl && errno == EBADF) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        acl.reset(acl_get_file(self.constData(), ACL_TYPE_ACCESS));
+    }
     if (!acl) {
         // A file system without lists has none to keep.
         access.mUnknownList = errno != ENOTSUP && errno != EOPNOTSUPP;

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -95,6 +96,7 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return mFd; }
+    int release() { return std::exchange(mFd, -1); }
     void reset(int fd)
     {
         if (mFd >= 0)
@@ -325,14 +327,32 @@ struct WritePlace
         return errno == ENOENT ? 0 : errno;
     }
     // The file under the name, held open (never through a link) so that it stays the file judged later;
-    // `info` is what the open file is. 0, or the errno of the open.
+    // `info` is what the open file is. 0, or the errno of the open. A regular file the process may read is
+    // held open for reading, so that its access control list is read through the descriptor itself, which
+    // needs no /proc (FileAccess::of); opening it so acts on nothing, and copies no overlay's file up.
     int hold(FileTools::FileIdentity* identity)
     {
-        const int fd = ::openat(folder.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        int fd = ::openat(folder.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             there = false;
             *identity = {};
             return errno == ENOENT ? 0 : errno;
+        }
+        struct stat held
+        {
+        };
+        struct stat readable
+        {
+        };
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)) {
+            const int reading = ::openat(folder.get(), name.constData(),
+                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (reading >= 0 && ::fstat(reading, &readable) == 0 && sameKindOfFile(readable, held)) {
+                ::close(fd);
+                fd = reading;
+            } else if (reading >= 0) {
+                ::close(reading);
+            }
         }
         *identity = FileTools::identityOfOpen(fd);
         const int error = ::fstat(fd, &info) == 0 ? 0 : errno;
@@ -419,7 +439,9 @@ struct Temporary
 
 // The names a write gives its temporary file: ".", the start of the target's name, ".", and 13 letters or
 // digits. The start is short so that a name the folder just takes still gets its temporary file, and cut
-// where a character starts, for file systems that refuse names that are not UTF-8.
+// where a character starts, for file systems that refuse names that are not UTF-8. Names of two targets may
+// share that start: the 13 letters or digits are made from the whole target's name as well, so that a write
+// removes only what writes of its own name left.
 constexpr qsizetype kTagLength = 13;
 
 QByteArray temporaryStart(const QByteArray& target)
@@ -435,20 +457,60 @@ QByteArray tagOf(quint64 value)
     return QByteArray::number(value, 36).rightJustified(kTagLength, '0');
 }
 
-// The 13 letters or digits that name the file `info` describes as a write's own: made from its device, inode
-// and birth time, so that a file a write named so is known again after a kill, and a name that is not made
-// from its file's inode is no write's.
-QByteArray boundTag(const struct statx& info)
+// The number `tag` stands for, where it is one tagOf writes.
+std::optional<quint64> valueOfTag(const QByteArray& tag)
+{
+    bool ok = false;
+    const quint64 value = tag.toULongLong(&ok, 36);
+    if (!ok || tagOf(value) != tag)
+        return std::nullopt;
+    return value;
+}
+
+// The first 64 bits of the SHA-256 of `kind`, the target's whole name and `fields`.
+quint64 hashOf(const char* kind, const QByteArray& target, const quint64* fields, size_t count)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArrayView("vellumix3d temporary file"));
+    hash.addData(QByteArrayView(kind));
+    const quint64 length = quint64(target.size());
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof length));
+    hash.addData(target);
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(fields), qsizetype(count * sizeof *fields)));
+    quint64 value = 0;
+    std::memcpy(&value, hash.result().constData(), sizeof value);
+    return value;
+}
+
+// The 13 letters or digits that name the file `info` describes as a write of `target`'s own: made from the
+// target's name and the file's device, inode and birth time, so that a file a write named so is known again
+// after a kill, and a name that is not made from its file's inode, or made for another target, is no
+// write's of this name.
+QByteArray boundTag(const QByteArray& target, const struct statx& info)
+{
     const quint64 fields[] = {info.stx_dev_major, info.stx_dev_minor, info.stx_ino,
                               (info.stx_mask & STATX_BTIME) ? quint64(info.stx_btime.tv_sec) : 0,
                               (info.stx_mask & STATX_BTIME) ? quint64(info.stx_btime.tv_nsec) : 0};
-    hash.addData(QByteArrayView(reinterpret_cast<const char*>(fields), sizeof fields));
-    quint64 value = 0;
-    std::memcpy(&value, hash.result().constData(), sizeof value);
-    return tagOf(value);
+    return tagOf(hashOf("vellumix3d temporary file", target, fields, std::size(fields)));
+}
+
+// The 13 letters or digits a named temporary file of `target`'s has from its making until it is named from its
+// inode: 32 random bits and 32 bits of a hash of them and the target's name, so that a name of that form is
+// known for a write's of this name (a file the user named so by chance is not) without knowing its inode.
+quint64 pendingCheck(const QByteArray& target, quint64 random)
+{
+    return hashOf("vellumix3d temporary file being made", target, &random, 1) & 0xFFFFFFFFu;
+}
+
+QByteArray pendingTag(const QByteArray& target)
+{
+    const quint64 random = QRandomGenerator::global()->generate();
+    return tagOf((random << 32) | pendingCheck(target, random));
+}
+
+bool isPendingTag(const QByteArray& target, const QByteArray& tag)
+{
+    const std::optional<quint64> value = valueOfTag(tag);
+    return value && (*value & 0xFFFFFFFFu) == pendingCheck(target, *value >> 32);
 }
 
 // The name of a write's own for its temporary file, open at `fd`; empty with errno set when its file cannot be
@@ -460,13 +522,13 @@ QByteArray boundName(const QByteArray& target, int fd)
     };
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info) != 0)
         return QByteArray();
-    return temporaryStart(target) + boundTag(info);
+    return temporaryStart(target) + boundTag(target, info);
 }
 
-// Whether `name` in the place's folder is what a write of the place's name left when it was killed: a plain
-// file under a name of the write's form, this user's (or, for root, the file's owner's, whom root's write gave
-// it), either named from its own inode (a temporary file given its name before its rename) or empty (a named
-// temporary file killed before it was named so), whose lock no living write holds. Then it is removed.
+// Whether `name` in the place's folder is what a write of the place's very name left when it was killed: a plain
+// file under a name a write of this name gives (named from its own inode before its rename, or the name it has
+// while it is made, pendingTag), this user's (or, for root, the file's owner's, whom root's write gave a file
+// named from its inode), whose lock no living write holds. Then it is removed.
 void removeIfLeftover(const WritePlace& place, const QByteArray& name, const QByteArray& tag)
 {
     const int folder = place.folder.get();
@@ -477,9 +539,11 @@ void removeIfLeftover(const WritePlace& place, const QByteArray& name, const QBy
         || !S_ISREG(info.stx_mode))
         return;
     const uid_t me = ::geteuid();
-    const bool bound = tag == boundTag(info);
+    const bool bound = tag == boundTag(place.name, info);
+    if (!bound && !isPendingTag(place.name, tag))
+        return;
     const bool mine = info.stx_uid == me || (bound && me == 0 && place.there && info.stx_uid == place.info.st_uid);
-    if (!mine || (!bound && info.stx_size != 0))
+    if (!mine)
         return;
     int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES)
@@ -517,15 +581,31 @@ void removeLeftovers(const WritePlace& place)
     }
 }
 
+// Whether the named file just made at `fd` is this write's to fill: locked by it before any other write took
+// it for a killed one's (which may have opened it between its making and the lock), and still under its name.
+bool lockedWhileNamed(const WritePlace& place, const QByteArray& name, int fd)
+{
+    struct stat opened
+    {
+    };
+    struct stat named
+    {
+    };
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && opened.st_nlink > 0
+           && ::fstatat(place.folder.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+           && sameKindOfFile(named, opened);
+}
+
 // The mode is given at creation, never wider than `mode`: nobody else opens this file at any moment (an open
 // descriptor outlives a later chmod). A named file is named from its inode (boundName) at once.
-bool makeTemporaryFile(const WritePlace& place, mode_t mode, Temporary* temporary)
+bool makeTemporaryFile(const WritePlace& place, mode_t mode, Temporary* temporary, const QString& path,
+                       const FileTools::FileIdentity* judged)
 {
     // The file is given its name through /proc, which an ordinary user may do (unlike linkat's
     // AT_EMPTY_PATH).
     static const bool canLink = ::access("/proc/self/fd", X_OK) == 0;
     if (canLink) {
-        const int fd = ::openat(place.folder.get(), ".", O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, mode);
+        const int fd = ::openat(place.folder.get(), ".", O_TMPFILE | O_RDWR | O_NOCTTY | O_CLOEXEC, mode);
         if (fd >= 0) {
             temporary->file.reset(fd);
             ::flock(fd, LOCK_EX | LOCK_NB);
@@ -538,11 +618,18 @@ bool makeTemporaryFile(const WritePlace& place, mode_t mode, Temporary* temporar
     const QByteArray start = temporaryStart(place.name);
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary->name = start + tagOf(QRandomGenerator::global()->generate64());
+        temporary->name = start + pendingTag(place.name);
         fd = ::openat(place.folder.get(), temporary->name.constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST)
             break;
+        if (fd >= 0)
+            atStep(judged, FileTools::WriteStep::Made, path);
+        // Another write of the name took it for a killed one's before it was locked: that write removes it.
+        if (fd >= 0 && !lockedWhileNamed(place, temporary->name, fd)) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0) {
         // A name that was not made is not ours to remove.
@@ -550,8 +637,6 @@ bool makeTemporaryFile(const WritePlace& place, mode_t mode, Temporary* temporar
         return false;
     }
     temporary->file.reset(fd);
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    // Empty until it is named from its inode, and taken for a killed write's only while it is.
     const QByteArray bound = boundName(place.name, fd);
     if (!bound.isEmpty()
         && ::renameat2(place.folder.get(), temporary->name.constData(), place.folder.get(), bound.constData(),
@@ -772,7 +857,7 @@ QStringList writeInPlace(const QString& path, const QByteArray& data, const File
 
     Temporary temporary;
     // Only the owner's bits until the file has the old file's owner, group and list.
-    if (!makeTemporaryFile(place, place.there ? old->mode() & S_IRWXU : 0666, &temporary))
+    if (!makeTemporaryFile(place, place.there ? old->mode() & S_IRWXU : 0666, &temporary, path, judged))
         throwWriteError(path, errno);
     QStringList lost;
     try {
@@ -880,6 +965,59 @@ QStringList FileTools::writeAll(const QString& path, const QByteArray& data, Ope
                                 const FileIdentity& judged)
 {
     return writeMakingFolders(path, data, &judged);
+}
+
+int FileTools::makeFileHolding(const QString& path, const QByteArray& bytes, mode_t mode)
+{
+    const FileIdentity nothingThere;
+    const QByteArray given = QFile::encodeName(path);
+    QByteArray folder;
+    QByteArray name;
+    std::tie(folder, name) = splitName(given);
+    WritePlace place;
+    if (name.isEmpty()) {
+        errno = EISDIR;
+        return -1;
+    }
+    if (!holdFolder(&place, AT_FDCWD, folder))
+        return -1;
+    place.name = name;
+    removeLeftovers(place);
+    Temporary temporary;
+    if (!makeTemporaryFile(place, mode, &temporary, path, &nothingThere))
+        return -1;
+    const int fd = temporary.file.get();
+    atStep(&nothingThere, WriteStep::Created, path);
+    int error = writeWhole(fd, bytes) ? 0 : errno;
+    if (error == 0 && temporary.name.isEmpty()) {
+        // A link never replaces anything, nor follows a link where the name is.
+        error = linkTemporary(place, temporary, name.constData()) == 0 ? 0 : errno;
+    } else if (error == 0) {
+        error = ::renameat2(place.folder.get(), temporary.name.constData(), place.folder.get(), name.constData(),
+                            RENAME_NOREPLACE)
+                        == 0
+                    ? 0
+                    : errno;
+        // A file system that cannot rename so (NFS) may link: the temporary name goes after.
+        if (error == EINVAL || error == ENOSYS) {
+            error = ::linkat(place.folder.get(), temporary.name.constData(), place.folder.get(), name.constData(), 0)
+                            == 0
+                        ? 0
+                        : errno;
+            if (error == 0)
+                ::unlinkat(place.folder.get(), temporary.name.constData(), 0);
+        }
+        if (error == 0)
+            temporary.name.clear();
+    }
+    if (error != 0) {
+        if (!temporary.name.isEmpty())
+            ::unlinkat(place.folder.get(), temporary.name.constData(), 0);
+        errno = error;
+        return -1;
+    }
+    ::flock(fd, LOCK_UN);
+    return temporary.file.release();
 }
 
 bool FileTools::FileIdentity::is(const struct stat& entry) const

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
 
 struct stat;
 
@@ -65,6 +66,12 @@ public:
     // kept, or a folder that could not be synced after the rename (the file is in place, its name may not
     // survive a power loss), each naming the file.
     static QStringList writeAll(const QString& path, const QByteArray& data, OpenMode mode);
+    // Makes a file under `path` (its folder there already) that holds `bytes` from the moment it has its name,
+    // of mode `mode` less the umask, never in place of anything under that name, a link leading nowhere
+    // included (EEXIST then). Returns it open for reading and writing, or -1 with errno set. It is written as a
+    // judged write's temporary file is, without a name or under one of the write's own that the next write
+    // of the name removes after a kill; the write seam is called as for a judged write of a file not there.
+    static int makeFileHolding(const QString& path, const QByteArray& bytes, mode_t mode);
 
     // The file a check judged: its device, inode and kind, or that nothing stood under the name. The file is
     // held open as long as any copy of its identity lives: a file removed gives its inode to the next one
@@ -100,6 +107,9 @@ public:
     enum class WriteStep
     {
         BeforeNameResolved,
+        // Where the file system makes no file without a name, the temporary file is made under a name and not
+        // yet locked.
+        Made,
         // The temporary file is made, or written and about to be synced: nothing of the write has a name
         // yet where the file system makes files without one.
         Created,

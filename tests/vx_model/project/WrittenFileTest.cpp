@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <iostream>
 
 #include <sys/stat.h>
@@ -183,6 +186,45 @@ TEST(WrittenFile, TheLogIsAppendedToOnlyWhereItIsTheProgramsOwn)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("not there"))));
     EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("blank.log"))).size(), 0);
     EXPECT_EQ(lines(path).size(), 4 + 8);
+}
+
+// Regression: a log the run made was an empty file until its start line went in, and the window's log past its
+// limit was emptied before its start line went in: a kill between left an empty file, which the next run whose
+// model fails, and the window, refuse as no log. A log made has its name only once it holds its start line, and
+// one past its limit is begun anew with it in place.
+TEST(WrittenFile, ALogIsNeverAnEmptyFileOnDisk)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.log"));
+    EXPECT_EXIT(
+        {
+            FileTools::setWriteSeam([](FileTools::WriteStep at, const QString&) {
+                if (at == FileTools::WriteStep::Created)
+                    ::raise(SIGKILL);
+            });
+            bool made = false;
+            WrittenFile::openLogUnwritten(QStringLiteral("--log"), path, {}, &made);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_FALSE(QFileInfo::exists(path));
+    // The next run, its models not loaded, takes the name; what the killed one left beside it goes.
+    bool started = false;
+    int fd = WrittenFile::openLog(QStringLiteral("--log"), path, {}, 1 << 20, WrittenFile::EmptyFile::Refused,
+                                  &started);
+    ::close(fd);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(fileBytes(path).startsWith("LOG  | ")) << fileBytes(path).toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("run.log")});
+
+    put(path, GLogServer::startLine() + "WARN | 12.345 |        settings | a note\n");
+    started = false;
+    fd = WrittenFile::openLog(QStringLiteral("--log"), path, {}, 10, WrittenFile::EmptyFile::Refused, &started);
+    ::close(fd);
+    EXPECT_TRUE(started);
+    const QByteArray begun = fileBytes(path);
+    EXPECT_TRUE(begun.startsWith("LOG  | ") && begun.count('\n') == 1 && begun.endsWith('\n')) << begun.toStdString();
 }
 
 // An empty file holds nothing to lose, but may be a texture the run has not read yet. It takes the log when the
