@@ -122,68 +122,158 @@ bool drawsLong(const ShapeWithHoles& shape, const QSize& textureSize)
 // Faces looked at between two questions to the abort check.
 constexpr qsizetype kFacesPerCheck = 4096;
 
-// Calls visit(x, y) for each texel of the area (unit squares of texture pixels) wholly inside the
-// polygon: its centre inside (odd-even rule) and no edge passing through its inside. Ends at the first
-// visit that answers false, and then answers false itself.
-template <typename Visit>
-bool forTexelsInside(const QPolygonF& polygon, const QRect& area, Visit visit)
+// The texels of an area (unit squares of texture pixels) wholly inside a polygon: its centre inside
+// (odd-even rule) and no edge passing through its inside. Found row by row: each edge is met in the rows
+// it spans only, and a row's crossings and the columns its edges pass through are sorted once and walked
+// with the row, so a polygon costs its texels and the rows its edges span. Holds its buffers from one
+// polygon to the next.
+class InsideTexels
 {
-    const qsizetype n = polygon.size();
-    if (n < 3)
+public:
+    // Calls visit(y, first, last) for each run of such texels, row by row from the top, left to right.
+    // Ends at the first visit that answers false, and then answers false itself.
+    template <typename Visit>
+    bool forRuns(const QPolygonF& polygon, const QRect& area, Visit visit)
+    {
+        const qsizetype n = polygon.size();
+        if (n < 3)
+            return true;
+        const QRectF box = polygon.boundingRect();
+        if (!std::isfinite(box.left()) || !std::isfinite(box.right()) || !std::isfinite(box.top())
+            || !std::isfinite(box.bottom()))
+            return true;
+        const int top = int(std::clamp<double>(std::floor(box.top()), area.top(), area.bottom() + 1.0));
+        const int bottom = int(std::clamp<double>(std::ceil(box.bottom()) - 1, area.top() - 1.0, area.bottom()));
+        if (top > bottom)
+            return true;
+        collectEdges(polygon, top, bottom);
+        size_t next = 0;
+        mActive.clear();
+        for (int y = top; y <= bottom; ++y) {
+            while (next < mEdges.size() && mEdges[next].firstRow == y)
+                mActive.push_back(mEdges[next++]);
+            if (mActive.empty()) {
+                if (next == mEdges.size())
+                    break;
+                continue;
+            }
+            collectRow(y);
+            if (!walkRow(y, area, visit))
+                return false;
+            mActive.erase(
+                std::remove_if(mActive.begin(), mActive.end(), [y](const RowEdge& edge) { return edge.lastRow <= y; }),
+                mActive.end());
+        }
         return true;
-    const QRectF box = polygon.boundingRect();
-    if (!std::isfinite(box.left()) || !std::isfinite(box.right()) || !std::isfinite(box.top())
-        || !std::isfinite(box.bottom()))
-        return true;
-    const int top = int(std::max<double>(area.top(), std::floor(box.top())));
-    const int bottom = int(std::min<double>(area.bottom(), std::ceil(box.bottom()) - 1));
-    std::vector<double> crossings;
-    // Columns of texels an edge passes through in the row, first to last.
-    std::vector<std::pair<int, int>> crossed;
-    for (int y = top; y <= bottom; ++y) {
-        const double low = y;
-        const double high = y + 1.0;
-        const double middle = y + 0.5;
-        crossings.clear();
-        crossed.clear();
+    }
+
+private:
+    struct RowEdge
+    {
+        QPointF a;
+        QPointF b;
+        int firstRow;
+        int lastRow;
+    };
+
+    // The edges with the rows whose insides they reach, by first row.
+    void collectEdges(const QPolygonF& polygon, int top, int bottom)
+    {
+        mEdges.clear();
+        const qsizetype n = polygon.size();
         for (qsizetype k = 0; k < n; ++k) {
             const QPointF& a = polygon.at(k);
             const QPointF& b = polygon.at((k + 1) % n);
+            const double y0 = std::min(a.y(), b.y());
+            const double y1 = std::max(a.y(), b.y());
+            // A horizontal edge reaches the inside of its row only off the row's borders; any other edge
+            // the rows from the one its lower end lies in up to the one its upper end reaches into.
+            double first = std::floor(y0);
+            double last = y0 == y1 ? (first == y0 ? first - 1 : first) : std::ceil(y1) - 1;
+            first = std::max<double>(first, top);
+            last = std::min<double>(last, bottom);
+            if (first <= last)
+                mEdges.push_back({a, b, int(first), int(last)});
+        }
+        std::sort(mEdges.begin(), mEdges.end(),
+                  [](const RowEdge& l, const RowEdge& r) { return l.firstRow < r.firstRow; });
+    }
+
+    // The crossings of the active edges with the row's middle, and the columns of texels they pass
+    // through in the row, both sorted, the columns joined where they meet.
+    void collectRow(int y)
+    {
+        const double low = y;
+        const double high = y + 1.0;
+        const double middle = y + 0.5;
+        mCrossings.clear();
+        mCrossed.clear();
+        for (const RowEdge& edge : mActive) {
+            const QPointF& a = edge.a;
+            const QPointF& b = edge.b;
             if ((a.y() > middle) != (b.y() > middle))
-                crossings.push_back(a.x() + (middle - a.y()) * (b.x() - a.x()) / (b.y() - a.y()));
+                mCrossings.push_back(a.x() + (middle - a.y()) * (b.x() - a.x()) / (b.y() - a.y()));
             const double y0 = std::min(a.y(), b.y());
             const double y1 = std::max(a.y(), b.y());
             double x0 = std::min(a.x(), b.x());
             double x1 = std::max(a.x(), b.x());
-            if (y0 == y1) {
-                if (y0 <= low || y0 >= high)
-                    continue;
-            } else {
-                if (y0 >= high || y1 <= low)
-                    continue;
+            if (y0 != y1) {
                 const auto xAt = [&](double at) { return a.x() + (at - a.y()) * (b.x() - a.x()) / (b.y() - a.y()); };
                 const double from = xAt(std::max(low, y0));
                 const double to = xAt(std::min(high, y1));
                 x0 = std::min(from, to);
                 x1 = std::max(from, to);
             }
-            crossed.emplace_back(int(std::floor(x0)), int(std::ceil(x1)) - 1);
+            // Held to the ints' range: only columns of the area are ever asked for.
+            const double first = std::clamp(std::floor(x0), -2.0e9, 2.0e9);
+            const double last = std::clamp(std::ceil(x1) - 1, -2.0e9, 2.0e9);
+            if (first <= last)
+                mCrossed.emplace_back(int(first), int(last));
         }
-        std::sort(crossings.begin(), crossings.end());
-        for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
-            const int first = int(std::max<double>(area.left(), std::ceil(crossings[k] - 0.5)));
-            const int last = int(std::min<double>(area.right(), std::floor(crossings[k + 1] - 0.5)));
-            for (int x = first; x <= last; ++x) {
-                const bool onEdge = std::any_of(
-                    crossed.begin(), crossed.end(),
-                    [x](const std::pair<int, int>& columns) { return x >= columns.first && x <= columns.second; });
-                if (!onEdge && !visit(x, y))
+        std::sort(mCrossings.begin(), mCrossings.end());
+        std::sort(mCrossed.begin(), mCrossed.end());
+        size_t joined = 0;
+        for (size_t k = 1; k < mCrossed.size(); ++k) {
+            if (mCrossed[k].first <= mCrossed[joined].second + 1)
+                mCrossed[joined].second = std::max(mCrossed[joined].second, mCrossed[k].second);
+            else
+                mCrossed[++joined] = mCrossed[k];
+        }
+        if (!mCrossed.empty())
+            mCrossed.resize(joined + 1);
+    }
+
+    // The runs of the row between pairs of crossings, less the crossed columns.
+    template <typename Visit>
+    bool walkRow(int y, const QRect& area, Visit& visit) const
+    {
+        size_t c = 0;
+        for (size_t k = 0; k + 1 < mCrossings.size(); k += 2) {
+            int x = int(std::clamp<double>(std::ceil(mCrossings[k] - 0.5), area.left(), area.right() + 1.0));
+            const int last = int(
+                std::clamp<double>(std::floor(mCrossings[k + 1] - 0.5), area.left() - 1.0, area.right()));
+            while (x <= last) {
+                while (c < mCrossed.size() && mCrossed[c].second < x)
+                    ++c;
+                if (c < mCrossed.size() && mCrossed[c].first <= x) {
+                    x = mCrossed[c].second + 1;
+                    continue;
+                }
+                const int end = c < mCrossed.size() ? std::min(last, mCrossed[c].first - 1) : last;
+                if (!visit(y, x, end))
                     return false;
+                x = end + 1;
             }
         }
+        return true;
     }
-    return true;
-}
+
+    std::vector<RowEdge> mEdges;
+    std::vector<RowEdge> mActive;
+    std::vector<double> mCrossings;
+    // Columns of texels an edge passes through in the row, first to last.
+    std::vector<std::pair<int, int>> mCrossed;
+};
 
 struct DrawnMask
 {
@@ -294,6 +384,7 @@ std::optional<PolyShape::LeftOutTexel> PolyShape::texelLeftOut(const QImage& mas
                                                                const IAbortCheck* abortCheck) const
 {
     const QRect texture(QPoint(0, 0), textureSize);
+    InsideTexels inside;
     qsizetype looked = 0;
     for (const PolygonSubList& subList : mPolygonLists) {
         PolygonList* list = subList.polygonList();
@@ -309,12 +400,17 @@ std::optional<PolyShape::LeftOutTexel> PolyShape::texelLeftOut(const QImage& mas
             for (QPointF& point : face)
                 point = QPointF(point.x() * textureSize.width(), point.y() * textureSize.height());
             std::optional<LeftOutTexel> leftOut;
-            forTexelsInside(face, texture, [&](int x, int y) {
-                const QPoint at(x - rect.left(), y - rect.top());
-                if (mask.valid(at) && mask.constScanLine(at.y())[at.x()] != 0)
-                    return true;
-                leftOut = LeftOutTexel{list, index, QPoint(x, y)};
-                return false;
+            inside.forRuns(face, texture, [&](int y, int first, int last) {
+                const int row = y - rect.top();
+                const uchar* line = row >= 0 && row < mask.height() ? mask.constScanLine(row) : nullptr;
+                for (int x = first; x <= last; ++x) {
+                    const int column = x - rect.left();
+                    if (line && column >= 0 && column < mask.width() && line[column] != 0)
+                        continue;
+                    leftOut = LeftOutTexel{list, index, QPoint(x, y)};
+                    return false;
+                }
+                return true;
             });
             if (leftOut)
                 return leftOut;

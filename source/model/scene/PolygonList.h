@@ -26,6 +26,10 @@ public:
     // Moves polygon `index` (0 <= index < polygons().size()) to its place in a packed atlas and writes
     // it back to the model.
     virtual void updatePolygon(int index, const ShapePlacement& placement) = 0;
+    // The index in the mesh of polygon `index` of the list, by which a message names the face: a list
+    // holds the polygons of one material, so its own positions name other faces of a mesh of several.
+    // The index itself for a list that holds the mesh's polygons in the mesh's order.
+    virtual int meshPolygonIndex(int index) const;
     // Whether the polygons leave the texture (some coordinate below 0 or above 1), or hold values
     // that cannot be placed on a texture at all (not finite, or beyond the packable range): such a
     // list is not packed, its textures are copied as they are.

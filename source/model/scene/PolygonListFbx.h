@@ -30,6 +30,7 @@ public:
     // vertices share already received a different value in this pass (they were placed elsewhere), the
     // vertex gets an entry of its own, so every polygon keeps the corners of its own placement.
     void updatePolygon(int index, const ShapePlacement& placement) override;
+    int meshPolygonIndex(int index) const override { return mMeshPolygons.value(index, -1); }
     bool checkIfAllPointsHaveBeenUpdatedExactlyOnce() const;
 
     const fbxscene::UvElement* uvElement() const { return mUv; }
@@ -41,6 +42,8 @@ private:
     fbxscene::UvElement* mUv;
     Material* mMaterial;
     QList<QPolygonF> mPolygons;
+    // For each polygon, its index in the mesh.
+    QList<int> mMeshPolygons;
     QList<QList<int>> mUvIndices;
     // For each polygon, the position of each point's vertex in the mesh's polygon-vertex arrays.
     QList<QList<int>> mPolygonVertices;
