@@ -215,7 +215,9 @@ private:
             const QPointF& a = edge.a;
             const QPointF& b = edge.b;
             edge.crosses = (a.y() > middle) != (b.y() > middle);
-            if (edge.crosses) {
+            if (a.x() == b.x()) {
+                edge.x = a.x();
+            } else if (edge.crosses) {
                 edge.x = a.x() + (middle - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
             } else if (a.y() == b.y()) {
                 edge.x = std::min(a.x(), b.x());
@@ -274,7 +276,8 @@ private:
             const double y1 = std::max(a.y(), b.y());
             double x0 = std::min(a.x(), b.x());
             double x1 = std::max(a.x(), b.x());
-            if (y0 != y1) {
+            // A vertical edge lies at its x in every row (as the formula gives it, without dividing).
+            if (y0 != y1 && a.x() != b.x()) {
                 const auto xAt = [&](double at) { return a.x() + (at - a.y()) * (b.x() - a.x()) / (b.y() - a.y()); };
                 const double from = xAt(std::max(low, y0));
                 const double to = xAt(std::min(high, y1));
