@@ -45,9 +45,12 @@ inline fbx::Node link(const char* kind, std::int64_t source, std::int64_t destin
 }
 
 // A binary document of one mesh on one texture: its UVs by control point (u, v pairs), the polygon
-// vertex indices (the last of each polygon as ~index) and the texture's file name.
+// vertex indices (the last of each polygon as ~index) and the texture's file name. With `materialOf`
+// (one entry per polygon, 0 or 1) the mesh has two materials, both on the texture, assigned by polygon;
+// else one.
 inline fbx::Document texturedMesh(const std::vector<double>& uvs, const std::vector<std::int32_t>& indices,
-                                  std::size_t controlPoints, const std::string& textureName)
+                                  std::size_t controlPoints, const std::string& textureName,
+                                  const std::vector<std::int32_t>& materialOf = {})
 {
     fbx::Document document(fbx::Document::Format::Binary, 7400);
     fbx::Node header("FBXHeaderExtension");
@@ -66,13 +69,17 @@ inline fbx::Document texturedMesh(const std::vector<double>& uvs, const std::vec
     geometry.addChild(uv);
     fbx::Node material("LayerElementMaterial");
     material.addProperty(fbx::Property::fromInt32(0));
-    material.addChild(valueNode("MappingInformationType", fbx::Property::fromString("AllSame")));
+    material.addChild(
+        valueNode("MappingInformationType", fbx::Property::fromString(materialOf.empty() ? "AllSame" : "ByPolygon")));
     material.addChild(valueNode("ReferenceInformationType", fbx::Property::fromString("IndexToDirect")));
-    material.addChild(valueNode("Materials", fbx::Property::fromInt32s({0})));
+    material.addChild(valueNode(
+        "Materials", fbx::Property::fromInt32s(materialOf.empty() ? std::vector<std::int32_t>{0} : materialOf)));
     geometry.addChild(material);
     objects.addChild(geometry);
     objects.addChild(fbxObject("Model", 2, "Mesh"));
     objects.addChild(fbxObject("Material", 3, ""));
+    if (!materialOf.empty())
+        objects.addChild(fbxObject("Material", 5, ""));
     fbx::Node texture = fbxObject("Texture", 4, "");
     texture.addChild(valueNode("FileName", fbx::Property::fromString(textureName)));
     texture.addChild(valueNode("RelativeFilename", fbx::Property::fromString(textureName)));
@@ -83,6 +90,10 @@ inline fbx::Document texturedMesh(const std::vector<double>& uvs, const std::vec
     connections.addChild(link("OO", 1, 2));
     connections.addChild(link("OO", 3, 2));
     connections.addChild(link("OP", 4, 3, "DiffuseColor"));
+    if (!materialOf.empty()) {
+        connections.addChild(link("OO", 5, 2));
+        connections.addChild(link("OP", 4, 5, "DiffuseColor"));
+    }
     document.root().addChild(connections);
     return document;
 }

@@ -19,10 +19,12 @@
 namespace vxtest {
 
 // The faces' points are (u, v) of the texture, each face a polygon of its own. The texture is `image`
-// when one is given, else one colour of textureSide texels a side. The model's path, or an empty text
-// when the texture cannot be written.
+// when one is given, else one colour of textureSide texels a side. With `materialOf` (0 or 1 for each
+// face) the mesh has two materials on the texture, else one. The model's path, or an empty text when the
+// texture cannot be written.
 inline QString writePolygonModel(const QString& folder, const QString& name, const QList<QPolygonF>& faces,
-                                 int textureSide, const QImage& image = QImage())
+                                 int textureSide, const QImage& image = QImage(),
+                                 const std::vector<std::int32_t>& materialOf = {})
 {
     QImage texture = image;
     if (texture.isNull()) {
@@ -41,7 +43,7 @@ inline QString writePolygonModel(const QString& folder, const QString& name, con
         }
     }
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".fbx");
-    largemodel::texturedMesh(uvs, indices, uvs.size() / 2, (name + QStringLiteral(".png")).toStdString())
+    largemodel::texturedMesh(uvs, indices, uvs.size() / 2, (name + QStringLiteral(".png")).toStdString(), materialOf)
         .save(QFile::encodeName(path).toStdString());
     return path;
 }

@@ -203,7 +203,7 @@ QString PackedTextureImage::leftOutText(const PolyShape::LeftOutTexel& leftOut, 
     const GraphicsModelFile* model = leftOut.list->modelFile();
     return QStringLiteral("Failed to copy every texel of face %1 of mesh '%2' in %3 from texture file %4: texel "
                           "(%5, %6) lies outside the shape that moves the face")
-        .arg(QString::number(leftOut.face), mesh ? mesh->name() : QString(),
+        .arg(QString::number(leftOut.list->meshPolygonIndex(leftOut.face)), mesh ? mesh->name() : QString(),
              model ? TerminalText::shownName(model->filename(false)) : QString(),
              GraphicsModelFileFbx::shownTextureName(fileName), QString::number(leftOut.texel.x()),
              QString::number(leftOut.texel.y()));

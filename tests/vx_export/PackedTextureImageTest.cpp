@@ -336,6 +336,46 @@ TEST(PackedTextureImage, ATexelOfAFaceOutsideItsShapesMaskIsAnErrorNamingModelAn
     }
 }
 
+// Each material of a mesh has a list of its own: a face left out is named by its index in the mesh, as
+// its place in its material's list names a face of the other material.
+TEST(PackedTextureImage, AFaceLeftOutOfAMeshOfTwoMaterialsIsNamedByItsIndexInTheMesh)
+{
+    QTemporaryDir dir;
+    const QList<QPolygonF> faces{QPolygonF({{4, 4}, {12, 4}, {12, 12}, {4, 12}}),
+                                 QPolygonF({{4, 20}, {12, 20}, {12, 28}, {4, 28}}),
+                                 QPolygonF({{20, 4}, {28, 4}, {28, 12}, {20, 12}})};
+    QList<QPolygonF> uvs;
+    for (const QPolygonF& face : faces)
+        uvs.append(vxtest::uvOfTexels(face, 32));
+    const QString modelPath = vxtest::writePolygonModel(dir.path(), QStringLiteral("faces"), uvs, 32, QImage(),
+                                                        {1, 0, 1});
+    ASSERT_FALSE(modelPath.isEmpty());
+    Project project;
+    const QSharedPointer<GraphicsModelFile> model = exporttest::loadModel(project, modelPath);
+    ASSERT_TRUE(model);
+    const QList<Mesh*> meshes = model->scene()->meshes();
+    ASSERT_EQ(meshes.size(), 1);
+    const QList<PolygonList*> lists = meshes.first()->polygonLists();
+    ASSERT_EQ(lists.size(), 2);
+    PolygonList* second = lists.at(1);
+    ASSERT_EQ(second->polygons().size(), 2);
+    const QString texture = dir.filePath(QStringLiteral("faces.png"));
+    auto set = QSharedPointer<PolygonSet>::create(
+        TextureSet({TextureFileInfo(QStringLiteral("BaseColor"), texture, QSize(32, 32))}));
+    // The shape holds the first face of the list only.
+    set->setPolyShapes({PolyShape(pixelRectShape(QRect(4, 4, 8, 8), 32).shape(), {PolygonSubList(second, {0, 1})})});
+    PackedTextureImage atlas(typeRatio(QStringLiteral("BaseColor"), 32, 32));
+    try {
+        atlas.copyShapeImages(set, {ShapePlacement(0, 0, 1, 1, 0)});
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.toString(),
+                  QStringLiteral("Failed to copy every texel of face 2 of mesh '%1' in %2 from texture file %3: "
+                                 "texel (20, 4) lies outside the shape that moves the face")
+                      .arg(meshes.first()->name(), TerminalText::shownName(modelPath), texture));
+    }
+}
+
 TEST(PackedTextureImage, FailedWriteIsAFileErrorAndLeavesNoFile)
 {
     QTemporaryDir dir;

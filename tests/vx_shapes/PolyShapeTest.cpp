@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QThreadPool>
 
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -118,6 +121,75 @@ TEST(PolyShape, MaskKeepsTexelsOfEdgesBetweenPixelCorners)
     EXPECT_GT(alpha(mask, 10, 1), 0);
     const ShapeWithHoles pixels = shape.pixelShape(QSize(1024, 1024), 0);
     EXPECT_EQ(pixels.polygon(), rect(10, 1, 21, 4));
+}
+
+// A comb of a thousand teeth a pixel and a half apart, its edges off the pixel borders and its bottom
+// slanted, with a hole of as many teeth in its spine, and a star of a thousand spikes, its edges at every
+// slope: so many edges cross each row that their masks are not drawn by Qt's fill, yet they must be the
+// masks Qt's fill draws, up to the rounding of the area.
+TEST(PolyShape, ShapesOfManyTeethAreMaskedAsQtFillsThem)
+{
+    // 16 grid units a pixel.
+    const QSize texture(1 << 16, 1 << 16);
+    constexpr int kTeeth = 1000;
+    GPolygon comb{QPoint(5, 1000), QPoint(kTeeth * 24 + 5, 1100), QPoint(kTeeth * 24 + 5, 600)};
+    GPolygon hole{QPoint(kTeeth * 24, 900), QPoint(kTeeth * 24, 700)};
+    GPolygon star;
+    for (int k = kTeeth - 1; k >= 0; --k) {
+        const int from = 5 + k * 24;
+        comb << QPoint(from + 13, 600) << QPoint(from + 13, 3) << QPoint(from, 3) << QPoint(from, 600);
+        hole << QPoint(from + 11, 700) << QPoint(from + 11, 850) << QPoint(from + 3, 850) << QPoint(from + 3, 700);
+        const double turn = 2 * M_PI * k / kTeeth;
+        const double between = turn + M_PI / kTeeth;
+        star << QPoint(qRound(3203 + 3200 * std::cos(turn)), qRound(3209 + 3200 * std::sin(turn)))
+             << QPoint(qRound(3203 + 800 * std::cos(between)), qRound(3209 + 800 * std::sin(between)));
+    }
+    hole << QPoint(6, 700) << QPoint(6, 900);
+    const struct
+    {
+        const char* name;
+        PolyShape shape;
+        QList<GPolygon> drawn; // outline, then holes
+        QPoint covered;
+        QPoint cleared;
+    } cases[] = {
+        {"comb", polyShape(comb.makeClockwise(), {hole}), {comb, hole}, QPoint(100, 40), QPoint(100, 55)},
+        {"star", polyShape(star.makeClockwise()), {star}, QPoint(200, 200), QPoint(0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QRect place;
+        const QImage mask = c.shape.drawMask(texture, false, place);
+        QImage expected(place.size(), QImage::Format_Alpha8);
+        expected.fill(Qt::transparent);
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        for (qsizetype i = 0; i < c.drawn.size(); ++i) {
+            QPolygonF pixels;
+            for (const QPoint& p : c.drawn.at(i))
+                pixels.append(QPointF(p) / 16 - place.topLeft());
+            QPainterPath path;
+            path.addPolygon(pixels);
+            path.closeSubpath();
+            painter.setCompositionMode(i == 0 ? QPainter::CompositionMode_SourceOver
+                                              : QPainter::CompositionMode_Source);
+            painter.fillPath(path, i == 0 ? Qt::black : Qt::transparent);
+        }
+        painter.end();
+
+        ASSERT_EQ(mask.size(), expected.size());
+        int apart = 0;
+        for (int y = 0; y < mask.height(); ++y) {
+            for (int x = 0; x < mask.width(); ++x) {
+                if (std::abs(alpha(mask, x, y) - alpha(expected, x, y)) > 8 && ++apart < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << alpha(mask, x, y) << " against Qt's "
+                                  << alpha(expected, x, y);
+            }
+        }
+        EXPECT_EQ(apart, 0);
+        EXPECT_EQ(alpha(mask, c.covered.x(), c.covered.y()), 255);
+        EXPECT_EQ(alpha(mask, c.cleared.x(), c.cleared.y()), 0);
+    }
 }
 
 TEST(PolyShape, PixelShapeLiesInTexturePixels)

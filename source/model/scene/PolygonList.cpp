@@ -23,6 +23,11 @@ bool outsideTexture(double value)
 
 } // namespace
 
+int PolygonList::meshPolygonIndex(int index) const
+{
+    return index;
+}
+
 bool PolygonList::usesTiling() const
 {
     for (const QPolygonF& polygon : polygons())

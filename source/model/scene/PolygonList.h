@@ -29,6 +29,10 @@ public:
     // Keeps the UV entries these polygons read as they are: a polygon of the mesh moved afterwards gives
     // the vertices it shares with them entries of its own. Lists that store no shared entries do nothing.
     virtual void keepUvs() { }
+    // The index in the mesh of polygon `index` of the list, by which a message names the face: a list
+    // holds the polygons of one material, so its own positions name other faces of a mesh of several.
+    // The index itself for a list that holds the mesh's polygons in the mesh's order.
+    virtual int meshPolygonIndex(int index) const;
     // Whether the polygons leave the texture (some coordinate below 0 or above 1), or hold values
     // that cannot be placed on a texture at all (not finite, or beyond the packable range): such a
     // list is not packed, its textures are copied as they are.

@@ -13,6 +13,7 @@ PolygonListFbx::PolygonListFbx(SceneNode* parent, fbxscene::Mesh* mesh, fbxscene
     , mFbxMesh(mesh)
     , mUv(uv)
     , mMaterial(material)
+    , mMeshPolygons(polygonIndices)
 {
     mPolygons.reserve(polygonIndices.size());
     mUvIndices.reserve(polygonIndices.size());

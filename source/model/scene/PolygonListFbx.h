@@ -31,6 +31,7 @@ public:
     // vertex gets an entry of its own, so every polygon keeps the corners of its own placement.
     void updatePolygon(int index, const ShapePlacement& placement) override;
     void keepUvs() override;
+    int meshPolygonIndex(int index) const override { return mMeshPolygons.value(index, -1); }
     bool checkIfAllPointsHaveBeenUpdatedExactlyOnce() const;
 
     const fbxscene::UvElement* uvElement() const { return mUv; }
@@ -42,6 +43,8 @@ private:
     fbxscene::UvElement* mUv;
     Material* mMaterial;
     QList<QPolygonF> mPolygons;
+    // For each polygon, its index in the mesh.
+    QList<int> mMeshPolygons;
     QList<QList<int>> mUvIndices;
     // For each polygon, the position of each point's vertex in the mesh's polygon-vertex arrays.
     QList<QList<int>> mPolygonVertices;
