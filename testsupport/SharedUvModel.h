@@ -31,7 +31,12 @@ enum class SharedUv
                                // The meshes "p" and "b" both on materials of d.png alone, b blocked by a procedural map
                                // of no bitmap on EmissiveColor, and a third mesh "q" on the material p too: one texture
                                // group, kept whole.
-    OneGroupKeptInPlace
+    OneGroupKeptInPlace,
+    // 6.x documents, whose meshes' layers bind the textures: the mesh "p" on the material p, which packs
+    // d.png, "b" of two quads on the material b, which holds e.png and the very texture object of d.png
+    // where it blocks b, and "q" on the material q, which packs a.png alone:
+    LegacySharedAsASecondTexture,  // the quads of b read e.png and d.png on DiffuseColor
+    LegacySharedOnAnUnreadProperty // b reads e.png on DiffuseColor and d.png on a property no type reads
 };
 
 namespace sharedmodel {
@@ -104,6 +109,83 @@ inline QByteArray quadRow(int modelId, const QByteArray& name, const QList<int>&
              "\t\t\t}\n\t\t}\n\t}\n";
 }
 
+// A 6.x mesh: a row of quads like quadRow's, on the given material and texture indices of its own
+// connection order.
+inline QByteArray legacyQuadRow(const QByteArray& name, const QList<int>& materials, const QList<int>& textures,
+                                double u0, double width)
+{
+    const int n = int(materials.size());
+    QList<double> vertices;
+    QList<double> uvs;
+    for (int row = 0; row < 2; ++row) {
+        for (int i = 0; i <= n; ++i) {
+            vertices += {double(i), 0.0, double(row)};
+            uvs += {u0 + width * i, row == 0 ? 0.3 : 0.7};
+        }
+    }
+    QList<double> corners;
+    QList<double> uvIndex;
+    for (int i = 0; i < n; ++i) {
+        const QList<int> quad{i, i + 1, n + 2 + i, n + 1 + i};
+        for (int k = 0; k < 4; ++k) {
+            corners.append(k == 3 ? -quad.at(k) - 1 : quad.at(k));
+            uvIndex.append(quad.at(k));
+        }
+    }
+    QList<double> materialIndex;
+    for (const int m : materials)
+        materialIndex.append(m);
+    QList<double> textureIndex;
+    for (const int t : textures)
+        textureIndex.append(t);
+    const QByteArray byPolygon = "\t\t\tMappingInformationType: \"ByPolygon\"\n"
+                                 "\t\t\tReferenceInformationType: \"IndexToDirect\"\n";
+    return "\tModel: \"Model::" + name + "\", \"Mesh\" {\n\t\tVertices: " + numbers(vertices)
+           + "\n\t\tPolygonVertexIndex: " + numbers(corners)
+           + "\n\t\tLayerElementUV: 0 {\n\t\t\tName: \"map1\"\n"
+             "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
+             "\t\t\tReferenceInformationType: \"IndexToDirect\"\n\t\t\tUV: "
+           + numbers(uvs) + "\n\t\t\tUVIndex: " + numbers(uvIndex) + "\n\t\t}\n\t\tLayerElementMaterial: 0 {\n"
+           + byPolygon + "\t\t\tMaterials: " + numbers(materialIndex) + "\n\t\t}\n\t\tLayerElementTexture: 0 {\n"
+           + byPolygon + "\t\t\tTextureId: " + numbers(textureIndex) + "\n\t\t}\n\t}\n";
+}
+
+inline QByteArray legacyMaterial(const QByteArray& name)
+{
+    return "\tMaterial: \"Material::" + name + "\", \"\" {\n\t\tShadingModel: \"phong\"\n\t}\n";
+}
+
+inline QByteArray legacyTexture(const QByteArray& name, const QByteArray& file)
+{
+    return "\tTexture: \"Texture::" + name + "\", \"\" {\n\t\tFileName: \"" + file + "\"\n\t\tRelativeFilename: \""
+           + file + "\"\n\t}\n";
+}
+
+inline QByteArray legacySharedModel(SharedUv kind)
+{
+    const bool second = kind == SharedUv::LegacySharedAsASecondTexture;
+    const QByteArray objects = legacyQuadRow("p", {0}, {0}, 0.2, 0.4)
+                               + legacyQuadRow("b", {0, 0}, {0, second ? 1 : 0}, 0.2, 0.3)
+                               + legacyQuadRow("q", {0}, {0}, 0.1, 0.5) + legacyMaterial("p") + legacyMaterial("b")
+                               + legacyMaterial("q") + legacyTexture("d", "d.png") + legacyTexture("e", "e.png")
+                               + legacyTexture("a", "a.png");
+    QByteArray connections = "\tConnect: \"OO\", \"Model::p\", \"Model::Scene\"\n"
+                             "\tConnect: \"OO\", \"Model::b\", \"Model::Scene\"\n"
+                             "\tConnect: \"OO\", \"Model::q\", \"Model::Scene\"\n"
+                             "\tConnect: \"OO\", \"Material::p\", \"Model::p\"\n"
+                             "\tConnect: \"OO\", \"Material::b\", \"Model::b\"\n"
+                             "\tConnect: \"OO\", \"Material::q\", \"Model::q\"\n"
+                             "\tConnect: \"OO\", \"Texture::d\", \"Model::p\"\n"
+                             "\tConnect: \"OO\", \"Texture::e\", \"Model::b\"\n"
+                             "\tConnect: \"OO\", \"Texture::a\", \"Model::q\"\n";
+    if (second)
+        connections += "\tConnect: \"OO\", \"Texture::d\", \"Model::b\"\n";
+    else
+        connections += "\tConnect: \"OP\", \"Texture::d\", \"Material::b\", \"SomeUnreadProp\"\n";
+    return "; FBX 6.1.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 6100\n}\nObjects:  {\n" + objects
+           + "}\nConnections:  {\n" + connections + "}\n";
+}
+
 } // namespace sharedmodel
 
 // The model's path (folder/model.fbx), or an empty text when a file cannot be written.
@@ -117,6 +199,8 @@ inline QString writeSharedUvModel(const QString& folder, SharedUv kind)
     }
     QByteArray objects;
     QByteArray connections;
+    const bool legacy = kind == SharedUv::LegacySharedAsASecondTexture
+                        || kind == SharedUv::LegacySharedOnAnUnreadProperty;
     switch (kind) {
     case SharedUv::ThreeMaterialsOneUnderAProceduralMap:
     case SharedUv::ThreeMaterialsOneWithAnUnreadProperty:
@@ -143,6 +227,9 @@ inline QString writeSharedUvModel(const QString& folder, SharedUv kind)
                       "\tC: \"OP\",400,300, \"DiffuseColor\"\n\tC: \"OP\",400,301, \"DiffuseColor\"\n"
                       "\tC: \"OP\",500,301, \"EmissiveColor\"\n";
         break;
+    case SharedUv::LegacySharedAsASecondTexture:
+    case SharedUv::LegacySharedOnAnUnreadProperty:
+        break; // written whole below
     default:
         // d.png with its video, as the FBX SDK writes every texture.
         objects = quadRow(100, "p", {0}, 0.2, 0.4) + quadRow(101, "b", {0}, 0.2, 0.4) + material(300, "p")
@@ -165,8 +252,10 @@ inline QString writeSharedUvModel(const QString& folder, SharedUv kind)
         }
         break;
     }
-    const QByteArray model = "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\nObjects:  {\n"
-                             + objects + "}\nConnections:  {\n" + connections + "}\n";
+    const QByteArray model =
+        legacy ? legacySharedModel(kind)
+               : "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\nObjects:  {\n" + objects
+                     + "}\nConnections:  {\n" + connections + "}\n";
     const QString path = folder + QStringLiteral("/model.fbx");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(model) != model.size())

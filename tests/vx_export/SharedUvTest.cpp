@@ -69,6 +69,21 @@ QHash<QString, QList<QImage>> imagesByMaterial(GraphicsModelFile* file)
     for (const fbxscene::FileTexture* texture : fbx.fileTextures())
         files.insert(texture->id(), texture->fileName());
     const fbxscene::ObjectGraph graph(fbx.document());
+    if (graph.isLegacy()) {
+        // The meshes' layers bind the textures, not connections: as the reader binds them.
+        for (const fbxscene::Material* material : fbx.materials()) {
+            QStringList properties = material->textureProperties();
+            properties.sort();
+            for (const QString& property : std::as_const(properties)) {
+                for (const fbxscene::TextureSource& source : material->textureSources(property)) {
+                    if (source.kind == fbxscene::TextureSource::File && source.file)
+                        images[material->name()].append(
+                            QImage(source.file->fileName()).convertToFormat(QImage::Format_RGB32));
+                }
+            }
+        }
+        return images;
+    }
     const std::function<void(int64_t, QList<QImage>&)> reach = [&](int64_t id, QList<QImage>& found) {
         for (const fbxscene::Connection& connection : graph.connections()) {
             const fbxscene::GraphObject* source = graph.object(connection.source);
@@ -158,6 +173,8 @@ const SharedCase kCases[] = {
     {"BitmapSharedUnderAProceduralMap", vxtest::SharedUv::SharedUnderAProceduralMap, 1},
     {"BitmapSharedInsideALayeredTextureEmbedded", vxtest::SharedUv::SharedInsideALayeredTexture, 1, true},
     {"OneTextureGroupKeptInPlace", vxtest::SharedUv::OneGroupKeptInPlace, 0},
+    {"LegacyBitmapSharedAsASecondTextureKeptInPlace", vxtest::SharedUv::LegacySharedAsASecondTexture, 1},
+    {"LegacyBitmapSharedOnAnUnreadPropertyKeptInPlace", vxtest::SharedUv::LegacySharedOnAnUnreadProperty, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SharedUvRun, ::testing::ValuesIn(kCases),

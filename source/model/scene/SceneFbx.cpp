@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace vx {
 
@@ -21,6 +22,7 @@ SceneFbx::SceneFbx(SceneNode* parent, fbxscene::Scene* scene, fbx::StopPoll* pol
     mName = scene->name();
     collectTextures();
     collectMaterials();
+    keepLegacySharedTexturesInPlace();
     collectMeshes();
     keyTexturesApart();
     mPoll = nullptr;
@@ -81,6 +83,52 @@ void SceneFbx::keyTexturesApart()
             fbx->setKeyRank(rank);
         }
     }
+}
+
+void SceneFbx::keepLegacySharedTexturesInPlace()
+{
+    if (mFbxScene->version() >= 7000)
+        return;
+    QHash<int64_t, const MaterialFbx*> byId;
+    for (Material* material : std::as_const(mMaterials)) {
+        if (const auto* fbx = dynamic_cast<const MaterialFbx*>(material))
+            byId.insert(fbx->fbxMaterial()->id(), fbx);
+    }
+    const auto binds = [](const Material* material, const Texture* texture) {
+        const QStringList types = material->origTextureTypes();
+        return std::any_of(types.cbegin(), types.cend(),
+                           [&](const QString& type) { return material->textureByOrigType(type) == texture; });
+    };
+    // Decided before any is blocked: a material blocked here shares its texture group with the ones it
+    // binds, which keeps them in place already.
+    QList<std::pair<Material*, QString>> kept;
+    for (Material* material : std::as_const(mMaterials)) {
+        if (material->isBlocked())
+            continue;
+        for (const QString& type : material->origTextureTypes()) {
+            const auto* texture = dynamic_cast<const TextureFbx*>(material->textureByOrigType(type));
+            if (!texture)
+                continue;
+            QString why;
+            for (const int64_t reader : texture->fbxTexture()->readers()) {
+                const MaterialFbx* other = byId.value(reader);
+                if (other && (!other->isBlocked() || binds(other, texture)))
+                    continue;
+                why = other ? QStringLiteral("material '%1', which is left as it is").arg(other->name())
+                            : QStringLiteral("a layered or procedural texture");
+                break;
+            }
+            if (!why.isEmpty()) {
+                kept.append(std::make_pair(
+                    material, QStringLiteral("%1: texture '%2' is also read by %3, and a 6.x file cannot give that "
+                                             "reader a texture of its own")
+                                  .arg(type, texture->fbxTexture()->name(), why)));
+                break;
+            }
+        }
+    }
+    for (const auto& [material, why] : std::as_const(kept))
+        material->setBlocked(why);
 }
 
 QList<const fbxscene::Node*> SceneFbx::collectNodes(const fbxscene::Node* node)

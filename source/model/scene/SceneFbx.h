@@ -33,6 +33,11 @@ public:
     // and a file found or chosen for one texture must not stand in for another's. The first file a mesh
     // reads keeps the key, as projects written before store it; textures that name one file share theirs.
     void keyTexturesApart();
+    // In a 6.x document, blocks each material that binds a texture also read where UVs stay (by a material
+    // left as it is that does not bind it, inside a layered or procedural texture): the atlas would be named
+    // for that reader too, as a 6.x document cannot give it a texture object of its own. Its texture group
+    // then keeps its UVs and its textures.
+    void keepLegacySharedTexturesInPlace();
     static QList<const fbxscene::Node*> collectNodes(const fbxscene::Node* node);
 
     // The scene's node for an FBX object, created (with a scene warning) when missing.

@@ -140,10 +140,9 @@ std::unique_ptr<Scene> SceneBuilder::build(std::unique_ptr<doc::Document> docume
     builder.buildVideos(mediaFolder);
     builder.buildTextures(KernelPath::folderOf(KernelPath::absolute(filePath)));
     builder.linkTextures();
-    if (!graph.isLegacy()) {
+    if (!graph.isLegacy())
         scene->mLargestId = graph.largestId();
-        builder.findTextureReaders();
-    }
+    builder.findTextureReaders();
     builder.buildMaterials();
     builder.buildMeshes();
     builder.buildNodes();
@@ -623,6 +622,9 @@ void SceneBuilder::bindLegacyTextures()
                 if (source.file == textures.at(textureIndex))
                     return;
             sources.append({TextureSource::File, textures.at(textureIndex)});
+            // The layers bind textures to materials here, not by connections.
+            if (!textures.at(textureIndex)->mReaders.contains(material->mId))
+                textures.at(textureIndex)->mReaders.append(material->mId);
         };
         for (int i = 0; i < doc::childCount(*object->node); ++i) {
             const doc::Node& element = doc::childAt(*object->node, i);

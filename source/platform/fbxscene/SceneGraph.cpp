@@ -202,7 +202,9 @@ FileTexture* Scene::splitTexture(const FileTexture* texture, const QList<int64_t
     const auto owned = std::find_if(mTextures.cbegin(), mTextures.cend(),
                                     [texture](const std::unique_ptr<FileTexture>& t) { return t.get() == texture; });
     const doc::Node* objects = doc::findTop(*mDocument, "Objects");
-    if (owned == mTextures.cend() || !objects || texture->mObjectIndex < 0 || texture->mSplitFrom)
+    // A 6.x document binds textures to materials through each mesh's layers and keys objects by name: a
+    // copy has no place there (the model file keeps such a texture group in place instead).
+    if (owned == mTextures.cend() || !objects || texture->mObjectIndex < 0 || texture->mSplitFrom || mVersion < 7000)
         return nullptr;
     QList<int64_t> moved;
     for (const int64_t reader : texture->mReaders) {

@@ -360,7 +360,8 @@ public:
     // mesh's UVs itself.
     bool isMapWithoutFile() const { return mFileName.isEmpty() && !mTexturesUnder.isEmpty(); }
     // The objects that read the texture through UVs (materials, their shader implementations, layered
-    // and procedural textures) it is connected to, each once, in connection order; empty in 6.x documents.
+    // and procedural textures) it is connected to, each once, in connection order; in 6.x documents the
+    // materials that the meshes' layers bind it to follow.
     const QList<int64_t>& readers() const { return mReaders; }
     // The texture this one was split from (Scene::splitTexture), or null.
     const FileTexture* splitFrom() const { return mSplitFrom; }
@@ -430,7 +431,7 @@ public:
     // written as a copy of the texture's (with a video of its own where it has one) and named as the
     // texture was read until it is renamed: the texture may then be renamed for its other readers alone.
     // Returns the new texture, listed last in fileTextures(); null where none of them is connected to it,
-    // and in 6.x documents, which key objects by name.
+    // and in 6.x documents, which key objects by name and bind textures through each mesh's layers.
     FileTexture* splitTexture(const FileTexture* texture, const QList<int64_t>& readers);
 
     const doc::Document& document() const { return *mDocument; }
