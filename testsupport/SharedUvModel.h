@@ -62,28 +62,40 @@ inline QByteArray numbers(const QList<double>& values)
     return text;
 }
 
+// The arrays of a row of `n` quads from u0, each `width` wide, between v 0.3 and 0.7: neighbouring quads
+// share their edge's vertices and UV entries, as a mesh stored by index does.
+struct QuadRowArrays
+{
+    QList<double> vertices;
+    QList<double> uvs;
+    QList<double> corners;
+    QList<double> uvIndex;
+};
+
+inline QuadRowArrays quadRowArrays(int n, double u0, double width)
+{
+    QuadRowArrays row;
+    for (int r = 0; r < 2; ++r) {
+        for (int i = 0; i <= n; ++i) {
+            row.vertices += {double(i), 0.0, double(r)};
+            row.uvs += {u0 + width * i, r == 0 ? 0.3 : 0.7};
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const QList<int> quad{i, i + 1, n + 2 + i, n + 1 + i};
+        for (int k = 0; k < 4; ++k) {
+            row.corners.append(k == 3 ? -quad.at(k) - 1 : quad.at(k));
+            row.uvIndex.append(quad.at(k));
+        }
+    }
+    return row;
+}
+
 // A row of quads from u0 (each `width` wide, between v 0.3 and 0.7) on the given material indices, with
 // the model `modelId` and its geometry `modelId + 100`; the model's materials are connected by the caller.
 inline QByteArray quadRow(int modelId, const QByteArray& name, const QList<int>& materials, double u0, double width)
 {
-    const int n = int(materials.size());
-    QList<double> vertices;
-    QList<double> uvs;
-    for (int row = 0; row < 2; ++row) {
-        for (int i = 0; i <= n; ++i) {
-            vertices += {double(i), 0.0, double(row)};
-            uvs += {u0 + width * i, row == 0 ? 0.3 : 0.7};
-        }
-    }
-    QList<double> corners;
-    QList<double> uvIndex;
-    for (int i = 0; i < n; ++i) {
-        const QList<int> quad{i, i + 1, n + 2 + i, n + 1 + i};
-        for (int k = 0; k < 4; ++k) {
-            corners.append(k == 3 ? -quad.at(k) - 1 : quad.at(k));
-            uvIndex.append(quad.at(k));
-        }
-    }
+    const auto [vertices, uvs, corners, uvIndex] = quadRowArrays(int(materials.size()), u0, width);
     QList<double> materialIndex;
     for (const int m : materials)
         materialIndex.append(m);
@@ -114,24 +126,7 @@ inline QByteArray quadRow(int modelId, const QByteArray& name, const QList<int>&
 inline QByteArray legacyQuadRow(const QByteArray& name, const QList<int>& materials, const QList<int>& textures,
                                 double u0, double width)
 {
-    const int n = int(materials.size());
-    QList<double> vertices;
-    QList<double> uvs;
-    for (int row = 0; row < 2; ++row) {
-        for (int i = 0; i <= n; ++i) {
-            vertices += {double(i), 0.0, double(row)};
-            uvs += {u0 + width * i, row == 0 ? 0.3 : 0.7};
-        }
-    }
-    QList<double> corners;
-    QList<double> uvIndex;
-    for (int i = 0; i < n; ++i) {
-        const QList<int> quad{i, i + 1, n + 2 + i, n + 1 + i};
-        for (int k = 0; k < 4; ++k) {
-            corners.append(k == 3 ? -quad.at(k) - 1 : quad.at(k));
-            uvIndex.append(quad.at(k));
-        }
-    }
+    const auto [vertices, uvs, corners, uvIndex] = quadRowArrays(int(materials.size()), u0, width);
     QList<double> materialIndex;
     for (const int m : materials)
         materialIndex.append(m);
