@@ -328,8 +328,7 @@ void GraphicsModelFile::removeEmptyMeshes()
         return;
     const QList<Mesh*> meshes = loaded->meshes();
     for (Mesh* mesh : meshes) {
-        // A blocked mesh has no polygon lists but stays, so that its messages can be shown.
-        if (mesh->polygonLists().isEmpty() && !mesh->isBlocked())
+        if (!mesh->isKept())
             loaded->removeMesh(mesh);
     }
 }
@@ -340,14 +339,11 @@ void GraphicsModelFile::removeUnusedMaterialsAndTextures()
     if (!loaded)
         return;
     QSet<Material*> usedMaterials;
-    QSet<Texture*> usedTextures;
     for (Mesh* mesh : loaded->meshes()) {
-        for (Material* material : mesh->materials()) {
+        for (Material* material : mesh->materials())
             usedMaterials.insert(material);
-            for (const QString& type : material->origTextureTypes())
-                usedTextures.insert(material->textureByOrigType(type));
-        }
     }
+    QSet<Texture*> usedTextures = loaded->texturesOfKeptMeshes();
     const QList<Material*> materials = loaded->allMaterials();
     for (Material* material : materials) {
         if (usedMaterials.contains(material))

@@ -23,6 +23,9 @@ public:
     virtual QList<Material*> materials() const = 0;
     virtual QList<PolygonList*> polygonLists() const = 0;
     virtual QStringList uvSetNames() const = 0;
+    // Whether the model file keeps the mesh once loaded: one with polygons to pack, or a blocked one, kept
+    // so that its messages can be shown.
+    bool isKept() const { return !polygonLists().isEmpty() || isBlocked(); }
 };
 
 } // namespace vx

@@ -57,4 +57,18 @@ void Scene::removeTexture(Texture* texture)
     mTextures.removeOne(texture);
 }
 
+QSet<Texture*> Scene::texturesOfKeptMeshes() const
+{
+    QSet<Texture*> read;
+    for (Mesh* mesh : meshes()) {
+        if (!mesh->isKept())
+            continue;
+        for (Material* material : mesh->materials()) {
+            for (const QString& type : material->origTextureTypes())
+                read.insert(material->textureByOrigType(type));
+        }
+    }
+    return read;
+}
+
 } // namespace vx

@@ -3,6 +3,7 @@
 #include "model/scene/SceneNode.h"
 
 #include <QList>
+#include <QSet>
 
 namespace vx {
 
@@ -27,6 +28,8 @@ public:
     virtual void removeMesh(Mesh* mesh);
     virtual QList<Material*> allMaterials() const { return mMaterials; }
     virtual QList<Texture*> allTextures() const { return mTextures; }
+    // The textures that the materials of the meshes the model file keeps (Mesh::isKept) read.
+    QSet<Texture*> texturesOfKeptMeshes() const;
 
     // Removes every occurrence and deletes the material.
     void removeMaterial(Material* material);

@@ -54,17 +54,9 @@ void SceneFbx::collectMeshes()
 
 void SceneFbx::keyTexturesApart()
 {
-    // The textures a used material of a used mesh reads (the meshes and materials the model file keeps, see
-    // GraphicsModelFile::load) are keyed first: one no mesh reads must not take the key a project stored for
-    // one the run packs.
-    QSet<const Texture*> read;
-    for (Mesh* mesh : std::as_const(mMeshes)) {
-        if (mesh->polygonLists().isEmpty() && !mesh->isBlocked())
-            continue;
-        for (Material* material : mesh->materials())
-            for (const QString& type : material->origTextureTypes())
-                read.insert(material->textureByOrigType(type));
-    }
+    // The textures a used material of a used mesh reads are keyed first: one no mesh reads must not take
+    // the key a project stored for one the run packs.
+    const QSet<Texture*> read = texturesOfKeptMeshes();
     // By key, the rank of each file named, in the order of the scene's textures (the file's).
     QHash<QString, QHash<QString, int>> ranks;
     for (const bool readOnes : {true, false}) {
@@ -211,13 +203,13 @@ QString SceneFbx::whyOfNoType(const fbxscene::FileTexture* texture) const
             return source.kind == fbxscene::TextureSource::File && source.file == texture;
         });
     };
+    QHash<const fbxscene::Material*, const MaterialFbx*> ofFbx;
+    for (Material* candidate : allMaterials()) {
+        if (const auto* fbx = dynamic_cast<const MaterialFbx*>(candidate))
+            ofFbx.insert(fbx->fbxMaterial(), fbx);
+    }
     for (const fbxscene::Material* fbxMaterial : mFbxScene->materials()) {
-        const MaterialFbx* material = nullptr;
-        for (Material* candidate : allMaterials()) {
-            const auto* fbx = dynamic_cast<const MaterialFbx*>(candidate);
-            if (fbx && fbx->fbxMaterial() == fbxMaterial)
-                material = fbx;
-        }
+        const MaterialFbx* material = ofFbx.value(fbxMaterial);
         const auto onProperty = [&](const QString& name, bool constant) {
             if (!material || !used.contains(material))
                 add(QStringLiteral("on a material no mesh uses"));
